@@ -1,0 +1,18 @@
+// Files sent to the configured robot in a private chat.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "hostapi/host_api.h"
+
+namespace kestrave {
+
+// When `robotAccount` is the robot of setting "私聊机器人" and the message is a file message,
+// has the host download the file into the configured directory and, when the link setting is
+// on, sends the download address back to `fromAccount`. Reports nothing and leaves the settings
+// file unchanged.
+void TransferPrivateFile(const HostApi& api, std::string_view settingsPath, int64_t fromAccount,
+                         int64_t robotAccount, const char* messageText);
+
+}  // namespace kestrave

@@ -1,0 +1,26 @@
+// The plug-in's settings: section "系统配置" of the INI file at `settingsPath`, read from the file
+// on every use so that an edit in the settings window counts from the next message on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "transfer/account_number.h"
+
+namespace kestrave {
+
+inline constexpr std::string_view kSettingsFileName = "系统配置.ini";
+
+// The stored value, trimmed and unquoted as the profile functions do; the empty text when the
+// key is missing. An empty path (before the host has named the data directory) or key reads as
+// the empty text without touching any file.
+std::string ReadSetting(std::string_view settingsPath, std::string_view key);
+// As above, with `defaultValue` for a missing key, section or file.
+std::string ReadSetting(std::string_view settingsPath, std::string_view key,
+                        std::string_view defaultValue);
+
+// Stores `value` under `key`, creating file and section as needed; failures go unnoticed. An
+// empty path or key writes nothing.
+void WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value);
+
+}  // namespace kestrave

@@ -1,0 +1,32 @@
+#include "transfer/transfer_steps.h"
+
+#include "json/json.h"
+#include "transfer/file_message.h"
+#include "transfer/settings.h"
+
+namespace kestrave {
+
+std::string ReadDirectorySetting(std::string_view settingsPath) {
+  std::string directory = ReadSetting(settingsPath, "自定义目录");
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+std::string DownloadUrlOf(const std::string& downloadInformation) {
+  JsonObject document;
+  document.ParseA(downloadInformation.c_str());
+  return document.GetTextA("downloadurl");
+}
+
+void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std::string& directory,
+                           std::string_view name) {
+  const std::optional<std::string> saveName = SaveName(name);
+  if (!saveName) return;
+  api.SetFileDownload(url, directory + *saveName);
+}
+
+bool LinkReplyWanted(std::string_view settingsPath) {
+  return ReadSetting(settingsPath, "是否开启返回文件链接") == "是";
+}
+
+}  // namespace kestrave

@@ -1,0 +1,27 @@
+// The steps the private and the group transfer share once they have a file message at hand.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hostapi/host_api.h"
+
+namespace kestrave {
+
+// Setting "自定义目录" with a backslash appended when it does not end in one; an empty setting
+// thus names the root of the current drive. The setting itself is left as it is.
+std::string ReadDirectorySetting(std::string_view settingsPath);
+
+// The text of member "downloadurl" of the host's answer; empty when the answer does not parse
+// or has no such member.
+std::string DownloadUrlOf(const std::string& downloadInformation);
+
+// Has the host download `url` into `directory` under the save name of `name`; nothing happens
+// when the name gives no save name.
+void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std::string& directory,
+                           std::string_view name);
+
+// Whether "是否开启返回文件链接" is exactly "是".
+bool LinkReplyWanted(std::string_view settingsPath);
+
+}  // namespace kestrave
