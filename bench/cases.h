@@ -1,0 +1,72 @@
+// The measured operations, one table shared by the Google Benchmark program and the small
+// harness of the Windows build. Each library adds its cases; the driver times them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents.h"
+#include "heap_meter.h"
+
+namespace kestrave::bench {
+
+// Operations, named after the library's own; the peers' rows are their nearest equivalents.
+inline constexpr const char kParseW[] = "ParseW";    // UTF-16 in (peers: their parse)
+inline constexpr const char kParseA[] = "ParseA";    // GBK in
+inline constexpr const char kToJsonW[] = "ToJsonW";  // compact out (peers: their writer)
+inline constexpr const char kToJsonA[] = "ToJsonA";
+inline constexpr const char kGetTextA[] = "GetTextA";  // deep path to a text
+inline constexpr const char kHeap[] = "Heap";          // bytes a parsed document holds
+
+// One timed body: `run` is timed, `reset` runs after each `run` outside the timing.
+struct Body {
+  std::function<void()> run;
+  std::function<void()> reset;
+};
+
+struct Case {
+  std::string op;
+  std::string lib;
+  const Document* doc;
+  // Prepares what the operation needs (a parsed document for writing, say) and returns the
+  // body; called once before the timing starts. Unset for kHeap.
+  std::function<Body()> prepare;
+  // For kHeap: parses the document and returns the bytes it holds.
+  std::function<std::size_t()> heapBytes;
+};
+
+using Cases = std::vector<Case>;
+
+// Keeps the compiler from dropping a result that nothing reads.
+template <typename T>
+inline void KeepAlive(const T& value) {
+  asm volatile("" : : "g"(&value) : "memory");
+}
+
+// What `build` leaves allocated while the object it returns is alive.
+template <typename Build>
+std::size_t HeapOf(Build build) {
+  const std::size_t before = HeapInUse();
+  auto held = build();
+  const std::size_t after = HeapInUse();
+  KeepAlive(held);
+  return after > before ? after - before : 0;
+}
+
+// Each library's table; a library that is not built adds nothing.
+void AddOurCases(const std::vector<Document>& docs, Cases& out);
+void AddRapidJsonCases(const std::vector<Document>& docs, Cases& out);
+void AddNlohmannCases(const std::vector<Document>& docs, Cases& out);
+void AddCJsonCases(const std::vector<Document>& docs, Cases& out);
+
+// Splits a path a.b[2].c into keys and indices for the peers, which have no such syntax.
+struct Segment {
+  std::string key;
+  int index = -1;  // -1 for a key segment
+};
+std::vector<Segment> SplitPath(const std::string& path);
+
+}  // namespace kestrave::bench

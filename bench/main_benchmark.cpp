@@ -1,0 +1,68 @@
+// The native benchmark program: every library's cases as Google Benchmark entries named
+// op/lib/document. Timed bodies report the bytes of the UTF-8 document as processed, so MB/s
+// compare across libraries and input forms; heap entries report the counter heap_bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "cases.h"
+
+namespace kestrave::bench {
+namespace {
+
+void RunTimed(benchmark::State& state, const Case& c) {
+  Body body = c.prepare();
+  for (auto _ : state) {
+    body.run();
+    if (body.reset) {
+      state.PauseTiming();
+      body.reset();
+      state.ResumeTiming();
+    }
+  }
+  if (c.op != kGetTextA) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.doc->utf8.size()));
+  }
+}
+
+void RunHeap(benchmark::State& state, const Case& c) {
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = c.heapBytes();
+  state.counters["heap_bytes"] = static_cast<double>(bytes);
+}
+
+void Register(const Cases& cases) {
+  for (const Case& c : cases) {
+    const std::string name = c.op + "/" + c.lib + "/" + c.doc->name;
+    if (c.heapBytes) {
+      benchmark::RegisterBenchmark(name.c_str(), RunHeap, c)->Iterations(1);
+    } else {
+      benchmark::RegisterBenchmark(name.c_str(), RunTimed, c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrave::bench
+
+int main(int argc, char** argv) {
+  using namespace kestrave::bench;
+  try {
+    const std::vector<Document> docs = LoadDocuments(DataDirectory(argc, argv));
+    Cases cases;
+    AddOurCases(docs, cases);
+    AddRapidJsonCases(docs, cases);
+    AddNlohmannCases(docs, cases);
+    AddCJsonCases(docs, cases);
+    Register(cases);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+#include <cstdlib>
+
+#include "cases.h"
+
+namespace kestrave::bench {
+
+std::vector<Segment> SplitPath(const std::string& path) {
+  std::vector<Segment> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '.';
+    if (c != '.' && c != '[' && c != ']') continue;
+    if (i > start) {
+      const std::string piece = path.substr(start, i - start);
+      out.push_back(c == ']' ? Segment{{}, std::atoi(piece.c_str())} : Segment{piece, -1});
+    }
+    start = i + 1;
+  }
+  return out;
+}
+
+}  // namespace kestrave::bench

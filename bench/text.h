@@ -1,0 +1,16 @@
+// Conversions used to prepare the benchmark inputs, outside every timed part.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrave::bench {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Code page 936. Characters the code page lacks become '?'.
+std::string Utf16ToGbk(std::u16string_view utf16);
+std::u16string GbkToUtf16(std::string_view gbk);
+
+}  // namespace kestrave::bench
