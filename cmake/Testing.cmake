@@ -5,6 +5,9 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 if(EXISTS /usr/src/googletest/CMakeLists.txt)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # GoogleTest itself keeps the default execution charset: its sources include <chrono>,
+  # whose C++20 unit suffixes hold a character that GBK lacks.
+  set_property(TARGET gtest gtest_main PROPERTY COMPILE_OPTIONS "")
 else()
   message(FATAL_ERROR "GoogleTest sources not found; run scripts/bootstrap")
 endif()

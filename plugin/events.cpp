@@ -1,0 +1,45 @@
+#include "plugin/events.h"
+
+#include "hostapi/host_memory.h"
+#include "plugin/module.h"
+#include "plugin/records.h"
+
+#if __has_include("transfer/private_transfer.h") && __has_include("json/json.h")
+#include "transfer/group_transfer.h"
+#include "transfer/private_transfer.h"
+#define KESTRAVE_HAVE_TRANSFER 1
+#endif
+
+namespace kestrave {
+
+void HandlePrivateMessage(const void* record) {
+  const RecordCopy copy(record, kPrivateMessageLayout);
+#ifdef KESTRAVE_HAVE_TRANSFER
+  using namespace private_message;
+  TransferPrivateFile(Module().hostApi, Module().settingsPath, copy.Int64At(kFromAccount),
+                      copy.Int64At(kRobotAccount), copy.TextAt(kMessageText));
+#endif
+}
+
+void HandleGroupMessage(const void* record) {
+  const RecordCopy copy(record, kGroupMessageLayout);
+#ifdef KESTRAVE_HAVE_TRANSFER
+  using namespace group_message;
+  TransferGroupFile(Module().hostApi, Module().settingsPath, copy.Int64At(kRobotAccount),
+                    copy.Int64At(kGroupNumber), copy.TextAt(kMessageText));
+#endif
+}
+
+void HandleGuildPush(const void* record) { const RecordCopy copy(record, kGuildPushLayout); }
+
+void HandleFrameworkEvent(const void* record) {
+  const RecordCopy copy(record, kFrameworkEventLayout);
+}
+
+char* AnswerPluginMessage(const void* record) {
+  const RecordCopy copy(record, kPluginMessageLayout);
+  const char* text = copy.TextAt(plugin_message::kReturnedText);
+  return text ? NewHostText(text) : nullptr;
+}
+
+}  // namespace kestrave

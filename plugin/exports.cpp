@@ -1,0 +1,110 @@
+// The twelve entry points the host calls. Each is a thin shell: its body runs inside
+// GuardExport, so no exception reaches the host.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "hostapi/host_memory.h"
+#include "plugin/events.h"
+#include "plugin/fault_report.h"
+#include "plugin/module.h"
+#include "plugin/registration.h"
+
+using namespace kestrave;
+
+namespace {
+
+std::int32_t Address(const void* fn) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(fn));
+}
+
+// Waits `ms` milliseconds while dispatching the calling thread's window messages.
+void PumpMessagesFor(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int __stdcall KsAppStart();
+int __stdcall KsAppEnd();
+int __stdcall KsAppUnload();
+int __stdcall KsControlPanel();
+int __stdcall KsOnPrivate(const void* record);
+int __stdcall KsOnGroup(const void* record);
+int __stdcall KsOnGuildPush(const void* record);
+int __stdcall KsOnEvent(const void* record);
+
+const char* __stdcall KsInitialize(const char* apiTable, const char* pluginKey) {
+  return GuardExport([&] {
+    Module().hostApi.SetKeyAndTable(pluginKey, apiTable);
+    const std::string json = BuildRegistration({
+        Address(reinterpret_cast<const void*>(&KsAppStart)),
+        Address(reinterpret_cast<const void*>(&KsAppEnd)),
+        Address(reinterpret_cast<const void*>(&KsAppUnload)),
+        Address(reinterpret_cast<const void*>(&KsControlPanel)),
+        Address(reinterpret_cast<const void*>(&KsOnPrivate)),
+        Address(reinterpret_cast<const void*>(&KsOnGroup)),
+        Address(reinterpret_cast<const void*>(&KsOnGuildPush)),
+        Address(reinterpret_cast<const void*>(&KsOnEvent)),
+    });
+    return Module().registration.Replace(NewHostText(json));
+  });
+}
+
+int __stdcall KsAppStart() {
+  return GuardExport([] {
+    ModuleState& m = Module();
+    std::string path = m.hostApi.GetPluginDataDirectory() + "系统配置.ini";
+    m.settingsPath.swap(path);
+    PumpMessagesFor(100);
+    return 0;
+  });
+}
+
+int __stdcall KsAppEnd() { return 0; }
+
+int __stdcall KsAppUnload() { return 0; }
+
+int __stdcall KsControlPanel() { return 0; }
+
+int __stdcall KsOnPrivate(const void* record) {
+  return GuardExport([&] { return HandlePrivateMessage(record), 0; });
+}
+
+int __stdcall KsOnGroup(const void* record) {
+  return GuardExport([&] { return HandleGroupMessage(record), 0; });
+}
+
+int __stdcall KsOnGuildPush(const void* record) {
+  return GuardExport([&] { return HandleGuildPush(record), 0; });
+}
+
+int __stdcall KsOnEvent(const void* record) {
+  return GuardExport([&] { return HandleFrameworkEvent(record), 0; });
+}
+
+const char* __stdcall KsOnPluginMessage(const void* record) {
+  return GuardExport(
+      [&] { return Module().pluginMessageReply.Replace(AnswerPluginMessage(record)); });
+}
+
+// The two words and the text are not read.
+const char* __stdcall KsGetTicket(std::uint32_t, std::uint32_t, const char*) {
+  return GuardExport([] { return Module().ticketReply.Replace(NewHostText("")); });
+}
+
+const char* __stdcall KsGetPhoneVefCode(std::uint32_t, std::uint32_t, const char*) {
+  return GuardExport([] { return Module().verifyCodeReply.Replace(NewHostText("")); });
+}
+
+}  // extern "C"
