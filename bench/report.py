@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Turns the benchmark's JSON output into Markdown tables with the ratios to RapidJSON.
+
+Reads the JSON of Google Benchmark (--benchmark_format=json) or of the Windows harness
+(--json); entries are named op/lib/document. Throughput is MB/s (10^6 bytes) of the UTF-8
+document, GetTextA is ns per call, Heap is KB (10^3 bytes) held by the parsed document.
+"""
+import json
+import sys
+
+LIBS = [
+    ("ours", "ours"),
+    ("rapidjson", "RapidJSON"),
+    ("rapidjson.u16", "RapidJSON UTF-16"),
+    ("nlohmann", "nlohmann"),
+    ("nlohmann.ordered", "nlohmann ordered"),
+    ("cjson", "cJSON"),
+]
+# (row, op, lib of our column, unit)
+ROWS = [
+    ("ParseW", "ParseW", "ours.W", "MB/s"),
+    ("ParseA", "ParseW", "ours.A", "MB/s"),
+    ("ToJsonW", "ToJsonW", "ours.W", "MB/s"),
+    ("ToJsonA", "ToJsonW", "ours.A", "MB/s"),
+    ("GetTextA", "GetTextA", "ours", "ns"),
+    ("Heap", "Heap", "ours", "KB"),
+]
+DOCS = ["twitter", "citm_catalog", "canada", "members"]
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    values = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        op, lib, doc = b["name"].split("/")[:3]
+        if "heap_bytes" in b:
+            values[(op, lib, doc)] = b["heap_bytes"] / 1e3
+        elif "bytes_per_second" in b:
+            values[(op, lib, doc)] = b["bytes_per_second"] / 1e6
+        else:
+            values[(op, lib, doc)] = to_ns(b["real_time"], b.get("time_unit", "ns"))
+    return data.get("context", {}), values
+
+
+def to_ns(t, unit):
+    return t * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[unit]
+
+
+def fmt(v):
+    if v is None:
+        return "–"
+    return f"{v:,.0f}" if v >= 100 else f"{v:.1f}" if v >= 10 else f"{v:.2f}"
+
+
+def ratio(a, b, invert=False):
+    """a relative to b; for times (invert) b / a, so that above 1 always means ours is better
+    for speed. Heap ratios are plain: ours / peer, below 1 is smaller."""
+    if a is None or b is None or a == 0 or b == 0:
+        return None
+    return b / a if invert else a / b
+
+
+def target(row, doc_values):
+    """The issue's targets for a row, as text, with whether they are met."""
+    ours, rj, rj16, ordered = (doc_values.get(k) for k in ("ours", "rapidjson", "rapidjson.u16",
+                                                           "nlohmann.ordered"))
+    checks = []
+    if row == "ParseW":
+        checks = [(ratio(ours, rj), 1.0, "≥ 1.0 × RapidJSON"),
+                  (ratio(ours, ordered), 5.0, "≥ 5 × ordered")]
+    elif row == "ToJsonW":
+        checks = [(ratio(ours, rj), 1.0, "≥ 1.0 × RapidJSON")]
+    elif row == "Heap":
+        r = ratio(ours, rj16)
+        return "–" if r is None else f"{r:.2f} × UTF-16 DOM {'ok' if r <= 1.2 else 'MISSED'} (≤ 1.2)"
+    out = []
+    for r, need, text in checks:
+        if r is not None:
+            out.append(f"{r:.2f} {'ok' if r >= need else 'MISSED'} ({text})")
+    return "; ".join(out) or "–"
+
+
+def row_values(values, op, ours_lib, doc, row):
+    v = {lib: values.get((op, lib, doc)) for lib, _ in LIBS[1:]}
+    v["ours"] = values.get((op, ours_lib, doc))
+    if row in ("ParseA", "ToJsonA"):  # the peers stand in the W row above
+        v = {"ours": v["ours"], "rapidjson": v["rapidjson"]}
+    return v
+
+
+def table(values, doc, out):
+    out.append(f"\n#### {doc}\n")
+    out.append("| Operation | unit | " + " | ".join(name for _, name in LIBS) +
+               " | ours / RapidJSON | target |")
+    out.append("|---|---|" + "---:|" * len(LIBS) + "---:|---|")
+    for row, op, ours_lib, unit in ROWS:
+        v = row_values(values, op, ours_lib, doc, row)
+        if all(x is None for x in v.values()):
+            continue
+        cells = [fmt(v.get(lib)) if lib in v and (lib == "ours" or len(v) > 2) else ""
+                 for lib, _ in LIBS]
+        r = ratio(v.get("ours"), v.get("rapidjson"), invert=(unit == "ns"))
+        out.append(f"| {row} | {unit} | " + " | ".join(cells) +
+                   f" | {fmt(r) if r is not None else '–'} | {target(row, v)} |")
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit("usage: report.py RESULTS.json")
+    context, values = load(argv[1])
+    out = []
+    if "host_name" in context:
+        out.append(f"Run on {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
+                   f"{context.get('date', '')}.")
+    for doc in DOCS:
+        if any(k[2] == doc for k in values):
+            table(values, doc, out)
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
