@@ -1,6 +1,8 @@
 // cJSON 1.7: a linked tree, one allocation per node and per text.
 #include <cjson/cJSON.h>
 
+#include <stdexcept>
+
 #include "cases.h"
 
 namespace kestrave::bench {
@@ -31,6 +33,7 @@ void AddFor(const Document& doc, Cases& out) {
                  "cjson",
                  &doc,
                  [&doc] {
+                   Parsed(doc);
                    auto held = std::make_shared<Tree>();
                    return Body{[held, &doc] { *held = Parsed(doc); }, [held] { held->reset(); }};
                  },

@@ -5,6 +5,7 @@
 #include <rapidjson/writer.h>
 
 #include <optional>
+#include <stdexcept>
 
 #include "cases.h"
 
@@ -19,11 +20,13 @@ template <typename D, typename Text>
 std::unique_ptr<D> Parsed(const Text& text) {
   auto d = std::make_unique<D>();
   d->Parse(text.c_str());
+  if (d->HasParseError()) throw std::runtime_error("rapidjson: parse failed");
   return d;
 }
 
 template <typename D, typename Text>
 Body ParseBody(const Text& text) {
+  Parsed<D>(text);
   auto held = std::make_shared<std::optional<D>>();
   return {[held, &text] { held->emplace().Parse(text.c_str()); }, [held] { held->reset(); }};
 }
