@@ -14,7 +14,7 @@ std::string ReadDirectorySetting(std::string_view settingsPath) {
 
 std::string DownloadUrlOf(const std::string& downloadInformation) {
   JsonObject document;
-  document.ParseA(downloadInformation.c_str());
+  document.ParseA(downloadInformation);
   return document.GetTextA("downloadurl");
 }
 

@@ -1,0 +1,99 @@
+#include "transfer/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/transfer/temp_directory.h"
+
+namespace kestrave {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDirectory;
+using testing::WriteFileBytes;
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  TempDirectory directory_;
+  const std::string path_ = directory_.path() + std::string(kSettingsFileName);
+};
+
+TEST_F(SettingsFile, ReadsTheValueAsTheProfileFunctionsGiveIt) {
+  struct Case {
+    const char* file;
+    const char* withoutDefault;
+    const char* withDefault;
+  };
+  const Case cases[] = {
+      {"[系统配置]\r\n私聊机器人=123\r\n", "123", "123"},
+      {"[系统配置]\r\n私聊机器人 =   123 abc  \r\n", "123 abc", "123 abc"},
+      {"[系统配置]\r\n私聊机器人=\"  12 \"\r\n", "  12 ", "  12 "},
+      {"[系统配置]\r\n私聊机器人=\r\n", "", ""},
+      {"[系统配置]\r\n通知群=5\r\n", "", "默认"},
+      {"[其他]\r\n私聊机器人=5\r\n", "", "默认"},
+      {"[系统配置]\r\n私聊机器人=乗億表\r\n", "乗億表", "乗億表"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(path_, c.file);
+    EXPECT_EQ(ReadSetting(path_, "私聊机器人"), c.withoutDefault) << c.file;
+    EXPECT_EQ(ReadSetting(path_, "私聊机器人", "默认"), c.withDefault) << c.file;
+  }
+}
+
+TEST_F(SettingsFile, MissingFileGivesTheDefault) {
+  EXPECT_EQ(ReadSetting(path_, "自定义目录"), "");
+  EXPECT_EQ(ReadSetting(path_, "自定义目录", "C:\\Users\\Administrator\\Desktop\\"),
+            "C:\\Users\\Administrator\\Desktop\\");
+}
+
+TEST_F(SettingsFile, BlankPathOrKeyReadsEmptyEvenWithDefault) {
+  WriteFileBytes(path_, "[系统配置]\r\n私聊机器人=1\r\n");
+  EXPECT_EQ(ReadSetting("", "私聊机器人", "否"), "");
+  EXPECT_EQ(ReadSetting(" \t", "私聊机器人", "否"), "");
+  EXPECT_EQ(ReadSetting(path_, "", "否"), "");
+  EXPECT_EQ(ReadSetting(path_, " ", "否"), "");
+}
+
+TEST_F(SettingsFile, LongValueIsCutToTheBuffer) {
+  WriteFileBytes(path_, "[系统配置]\r\n自定义目录=" + std::string(12000, 'd') + "\r\n");
+  EXPECT_EQ(ReadSetting(path_, "自定义目录"), std::string(10239, 'd'));
+}
+
+TEST_F(SettingsFile, EveryReadSeesTheFileAsItIsNow) {
+  WriteFileBytes(path_, "[系统配置]\r\n是否开启返回文件链接=否\r\n");
+  EXPECT_EQ(ReadSetting(path_, "是否开启返回文件链接"), "否");
+  WriteFileBytes(path_, "[系统配置]\r\n是否开启返回文件链接=是\r\n");
+  EXPECT_EQ(ReadSetting(path_, "是否开启返回文件链接"), "是");
+}
+
+TEST_F(SettingsFile, WriteCreatesAndReplaces) {
+  WriteSetting(path_, "通知群", "123");
+  EXPECT_EQ(ReadSetting(path_, "通知群"), "123");
+  WriteSetting(path_, "通知群", "456");
+  WriteSetting(path_, "自定义目录", "D:\\files");
+  EXPECT_EQ(ReadSetting(path_, "通知群"), "456");
+  EXPECT_EQ(ReadSetting(path_, "自定义目录"), "D:\\files");
+  EXPECT_NE(ReadFileBytes(path_).find("[系统配置]"), std::string::npos);
+}
+
+// A blank path must not fall through to a profile file of the system's.
+TEST_F(SettingsFile, WriteWithBlankKeyOrPathStoresNothing) {
+  WriteSetting(path_, "", "1");
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  WriteSetting("", "通知群", "written-without-path");
+  char value[64] = {};
+  GetProfileStringA("系统配置", "通知群", "", value, sizeof value);
+  EXPECT_STREQ(value, "");
+}
+
+TEST_F(SettingsFile, FullWidthNumberReadsAsTheAsciiNumber) {
+  WriteSetting(path_, "群聊机器人", "１２３４５");
+  WriteSetting(path_, "私聊机器人", "12345");
+  EXPECT_EQ(ToAccountNumber(ReadSetting(path_, "群聊机器人")), 12345);
+  EXPECT_EQ(ToAccountNumber(ReadSetting(path_, "私聊机器人")), 12345);
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -1,0 +1,59 @@
+// Measures what one message costs the plug-in: many messages through Kestrave.dll and the test
+// host, timed as a whole. Prints microseconds per message for each kind of message.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "test_host.h"
+
+namespace {
+
+using kestrave::testhost::GroupMessage;
+using kestrave::testhost::PrivateMessage;
+using kestrave::testhost::TestHost;
+
+double MicrosecondsPerRun(TestHost& host, int runs, const std::function<void()>& deliver) {
+  LARGE_INTEGER frequency, start, stop;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < runs; ++i) {
+    deliver();
+    if (i % 256 == 0) host.ClearCalls();
+  }
+  QueryPerformanceCounter(&stop);
+  return 1e6 * static_cast<double>(stop.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart) / runs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5000;
+  TestHost host;
+  if (!host.Load()) return 1;
+  host.Initialize();
+  host.AppStart();
+  host.WriteSetting("私聊机器人", "10001");
+  host.WriteSetting("群聊机器人", "10001");
+  host.WriteSetting("通知群", "30003");
+  host.WriteSetting("自定义目录", "D:\\files");
+  host.WriteSetting("是否开启返回文件链接", "是");
+  const char* answer = "{\"downloadurl\":\"http://files.example/d?id=1&name=report.docx\"}";
+  host.Answer("取好友文件下载地址", answer);
+  host.Answer("取群文件下载地址", answer);
+
+  const auto privateFile =
+      PrivateMessage(20002, 10001, "[file,fileId=/f-1,fileName=报告.docx,fileSize=2048]");
+  const auto privateText = PrivateMessage(20002, 10001, "hello");
+  const auto groupFile =
+      GroupMessage(10001, 30003, "[file,fileId=/g-7,fileName=报告.docx,fileSize=2048]");
+  std::printf("private file message: %.1f us\n",
+              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateFile.bytes); }));
+  std::printf("group file message:   %.1f us\n",
+              MicrosecondsPerRun(host, runs, [&] { host.OnGroup(groupFile.bytes); }));
+  std::printf("private text message: %.1f us\n",
+              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateText.bytes); }));
+  return 0;
+}
