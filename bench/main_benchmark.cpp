@@ -21,9 +21,9 @@ void RunTimed(benchmark::State& state, const Case& c) {
       state.ResumeTiming();
     }
   }
-  if (c.op != kGetTextA) {
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.doc->utf8.size()));
-  }
+  const auto bytes = static_cast<std::int64_t>(c.doc->utf8.size());
+  if (c.op != kGetTextA) state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["doc_bytes"] = static_cast<double>(bytes);
 }
 
 void RunHeap(benchmark::State& state, const Case& c) {

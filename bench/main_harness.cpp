@@ -44,6 +44,7 @@ struct Result {
   long runs = 0;
   double bytesPerSecond = 0;
   double heapBytes = -1;
+  std::size_t docBytes = 0;
 };
 
 // Runs `body` `count` times and returns the nanoseconds spent in `run` alone.
@@ -65,6 +66,7 @@ double TimeBatch(const Body& body, long count) {
 
 Result Measure(const Case& c, const Options& options) {
   Result r{c.op + "/" + c.lib + "/" + c.doc->name};
+  r.docBytes = c.doc->utf8.size();
   if (c.heapBytes) {
     r.heapBytes = static_cast<double>(c.heapBytes());
     r.runs = 1;
@@ -108,6 +110,7 @@ void PrintJson(const std::vector<Result>& results) {
         "\"real_time\": %.1f, \"cpu_time\": %.1f, \"time_unit\": \"ns\"",
         r.name.c_str(), r.runs, r.nsPerRun, r.nsPerRun);
     if (r.bytesPerSecond > 0) std::printf(", \"bytes_per_second\": %.1f", r.bytesPerSecond);
+    std::printf(", \"doc_bytes\": %zu", r.docBytes);
     if (r.heapBytes >= 0) std::printf(", \"heap_bytes\": %.0f", r.heapBytes);
     std::printf("}%s\n", i + 1 < results.size() ? "," : "");
   }

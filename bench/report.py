@@ -31,18 +31,20 @@ DOCS = ["twitter", "citm_catalog", "canada", "members"]
 def load(path):
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
-    values = {}
+    values, sizes = {}, {}
     for b in data["benchmarks"]:
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
         op, lib, doc = b["name"].split("/")[:3]
+        if "doc_bytes" in b:
+            sizes[doc] = b["doc_bytes"]
         if "heap_bytes" in b:
             values[(op, lib, doc)] = b["heap_bytes"] / 1e3
         elif "bytes_per_second" in b:
             values[(op, lib, doc)] = b["bytes_per_second"] / 1e6
         else:
             values[(op, lib, doc)] = to_ns(b["real_time"], b.get("time_unit", "ns"))
-    return data.get("context", {}), values
+    return data.get("context", {}), values, sizes
 
 
 def to_ns(t, unit):
@@ -91,8 +93,8 @@ def row_values(values, op, ours_lib, doc, row):
     return v
 
 
-def table(values, doc, out):
-    out.append(f"\n#### {doc}\n")
+def table(values, doc, size, out):
+    out.append(f"\n#### {doc} ({size:,.0f} bytes of UTF-8)\n" if size else f"\n#### {doc}\n")
     out.append("| Operation | unit | " + " | ".join(name for _, name in LIBS) +
                " | ours / RapidJSON | target |")
     out.append("|---|---|" + "---:|" * len(LIBS) + "---:|---|")
@@ -107,17 +109,48 @@ def table(values, doc, out):
                    f" | {fmt(r) if r is not None else '–'} | {target(row, v)} |")
 
 
+def summary(values, docs, out):
+    """One line per document with the ratios the targets are about."""
+    out.append("\n| Document | ParseW / RapidJSON | ParseW / ordered | ParseA / RapidJSON | "
+               "ToJsonW / RapidJSON | ToJsonA / RapidJSON | GetTextA RapidJSON time / ours | "
+               "Heap / RapidJSON UTF-16 |")
+    out.append("|---|" + "---:|" * 7)
+    for doc in docs:
+        v = lambda op, lib: values.get((op, lib, doc))
+        cells = [
+            ratio(v("ParseW", "ours.W"), v("ParseW", "rapidjson")),
+            ratio(v("ParseW", "ours.W"), v("ParseW", "nlohmann.ordered")),
+            ratio(v("ParseW", "ours.A"), v("ParseW", "rapidjson")),
+            ratio(v("ToJsonW", "ours.W"), v("ToJsonW", "rapidjson")),
+            ratio(v("ToJsonW", "ours.A"), v("ToJsonW", "rapidjson")),
+            ratio(v("GetTextA", "ours"), v("GetTextA", "rapidjson"), invert=True),
+            ratio(v("Heap", "ours"), v("Heap", "rapidjson.u16")),
+        ]
+        marks = [1.0, 5.0, None, 1.0, None, None, -1.2]
+        text = []
+        for c, m in zip(cells, marks):
+            if c is None:
+                text.append("–")
+            elif m is None:
+                text.append(f"{c:.2f}")
+            else:
+                ok = c <= -m if m < 0 else c >= m
+                text.append(f"{c:.2f}" + ("" if ok else " **missed**"))
+        out.append(f"| {doc} | " + " | ".join(text) + " |")
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit("usage: report.py RESULTS.json")
-    context, values = load(argv[1])
+    context, values, sizes = load(argv[1])
     out = []
     if "host_name" in context:
         out.append(f"Run on {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
                    f"{context.get('date', '')}.")
-    for doc in DOCS:
-        if any(k[2] == doc for k in values):
-            table(values, doc, out)
+    docs = [d for d in DOCS if any(k[2] == d for k in values)]
+    summary(values, docs, out)
+    for doc in docs:
+        table(values, doc, sizes.get(doc), out)
     print("\n".join(out))
 
 
