@@ -4,10 +4,9 @@
 #include "plugin/module.h"
 #include "plugin/records.h"
 
-#if __has_include("transfer/private_transfer.h") && __has_include("json/json.h")
+#ifdef KESTRAVE_HAVE_TRANSFER
 #include "transfer/group_transfer.h"
 #include "transfer/private_transfer.h"
-#define KESTRAVE_HAVE_TRANSFER 1
 #endif
 
 namespace kestrave {

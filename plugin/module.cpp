@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#if __has_include("json/json.h")
+#ifdef KESTRAVE_HAVE_JSON
 #include "json/json.h"
-#define KESTRAVE_HAVE_JSON 1
 #endif
 
 namespace kestrave {
