@@ -1,0 +1,42 @@
+// Per-tree block allocator: zero-filled blocks bumped out of chunks taken from the private
+// heap, with free lists by size so that a long-lived tree reuses what it gives back. One tree
+// is only ever changed by one thread at a time, so the allocator itself takes no lock; the
+// private heap under it is safe for concurrent use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrave::json::detail {
+
+class Arena {
+ public:
+  // A new allocator, or nullptr when the heap is exhausted.
+  static Arena* Create();
+  // Returns every block at once; the arena itself is gone afterwards.
+  static void Release(Arena* arena);
+
+  // A zero-filled block of at least bytes, 8-aligned, or nullptr.
+  void* Allocate(std::size_t bytes);
+  // Gives back a block made by Allocate with the same size.
+  void Free(void* block, std::size_t bytes);
+  // Bytes held from the heap.
+  std::size_t HeapBytes() const { return heapBytes_; }
+
+ private:
+  struct Chunk;
+  struct Large;
+  static constexpr int kClassCount = 71;
+
+  void* AllocateFromChunk(std::size_t bytes);
+  void* AllocateLarge(std::size_t bytes);
+
+  Chunk* chunks_ = nullptr;
+  Large* large_ = nullptr;
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  std::size_t heapBytes_ = 0;
+  void* freeLists_[kClassCount] = {};
+};
+
+}  // namespace kestrave::json::detail

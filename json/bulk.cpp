@@ -1,0 +1,431 @@
+// Arrays, copies between trees, listings, sorting and merging.
+#include "json/handle.h"
+#include "json/parser.h"
+#include "json/path.h"
+
+namespace kestrave::json {
+
+using namespace detail;
+
+namespace {
+
+bool IsWithin(const ValueNode* node, const ValueNode* ancestor) {
+  for (; node; node = node->parent) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+// Puts copy under key into object, or frees it.
+bool PutCopy(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* copy) {
+  if (copy && PutMember(arena, object, key, copy)) return true;
+  FreeSubtree(arena, copy);
+  return false;
+}
+
+bool AppendCopy(Arena* arena, ValueNode* array, ValueNode* copy) {
+  if (copy && AppendItem(arena, array, copy)) return true;
+  FreeSubtree(arena, copy);
+  return false;
+}
+
+KeyRef KeyOfNode(const ValueNode* node) {
+  return KeyRef{node->key, TextLength(node->key), node->keyHash, nullptr};
+}
+
+// A source that lies inside the target would change under the operation: it is read from a
+// copy of its own then.
+class SafeSource {
+ public:
+  SafeSource(Arena* arena, const ValueNode* source, const ValueNode* target)
+      : arena_(arena), source_(source) {
+    if (source && IsWithin(source, target)) source_ = copy_ = CopySubtree(arena, source);
+  }
+  ~SafeSource() { FreeSubtree(arena_, copy_); }
+  const ValueNode* get() const { return source_; }
+
+ private:
+  Arena* arena_;
+  const ValueNode* source_;
+  ValueNode* copy_ = nullptr;
+};
+
+// Copies each child of source into target, by key for objects, appended for arrays.
+bool CopyChildrenInto(Arena* arena, ValueNode* target, const ValueNode* source) {
+  bool ok = true;
+  const NodeList* children = ChildList(source);
+  for (std::int32_t i = 0; ok && children && i < children->count; ++i) {
+    const ValueNode* child = children->items[i];
+    ValueNode* copy = CopySubtree(arena, child);
+    ok = target->kind == kObject ? PutCopy(arena, target, KeyOfNode(child), copy)
+                                 : AppendCopy(arena, target, copy);
+  }
+  return ok;
+}
+
+// Merges source (owned: it is put into the tree or freed) into target.
+bool Merge(Arena* arena, ValueNode* target, ValueNode* source, bool addMissing) {
+  if (target->kind != kObject || source->kind != kObject) {
+    if (target->key && target->parent) {
+      KeyRef key = KeyOfNode(target);
+      return PutCopy(arena, target->parent, key, source);
+    }
+    FreeSubtree(arena, source);
+    return false;
+  }
+  bool result = false;
+  const NodeList* members = ChildList(source);
+  for (std::int32_t i = 0; members && i < members->count; ++i) {
+    const ValueNode* member = members->items[i];
+    KeyRef key = KeyOfNode(member);
+    ValueNode* existing = FindMember(target->value.table, key);
+    if (!existing && !addMissing) continue;
+    ValueNode* copy = CopySubtree(arena, member);
+    result = copy && (existing ? Merge(arena, existing, copy, addMissing)
+                               : PutCopy(arena, target, key, copy));
+    if (!result) break;
+  }
+  FreeSubtree(arena, source);
+  return result;
+}
+
+// Replaces keys by the member names of an object with a container; returns their count.
+template <typename Text, typename Convert>
+std::int32_t ListKeys(const ValueNode* node, std::vector<Text>& keys, Convert convert) {
+  if (!node || node->kind != kObject || !node->value.table) return 0;
+  const NodeList& order = node->value.table->order;
+  std::vector<Text> listed;
+  listed.reserve(static_cast<std::size_t>(order.count));
+  for (std::int32_t i = 0; i < order.count; ++i) {
+    listed.push_back(convert(TextView(order.items[i]->key)));
+  }
+  keys = std::move(listed);
+  return order.count;
+}
+
+template <typename Compare>
+void QuickSort(ValueNode** items, std::int32_t lo, std::int32_t hi, Compare& compare) {
+  while (lo < hi) {
+    std::int32_t mid = lo + (hi - lo) / 2;
+    if (compare(items[lo], items[hi]) > 0) std::swap(items[lo], items[hi]);
+    if (compare(items[mid], items[hi]) > 0) std::swap(items[mid], items[hi]);
+    if (compare(items[mid], items[lo]) > 0) std::swap(items[mid], items[lo]);
+    ValueNode* pivot = items[lo];
+    std::int32_t i = lo, j = hi;
+    while (i < j) {
+      while (i < j && compare(items[j], pivot) >= 0) --j;
+      if (i < j) items[i++] = items[j];
+      while (i < j && compare(items[i], pivot) <= 0) ++i;
+      if (i < j) items[j--] = items[i];
+    }
+    items[i] = pivot;
+    // The two sides are independent: recursing into the smaller one bounds the depth.
+    if (i - lo < hi - i) {
+      QuickSort(items, lo, i - 1, compare);
+      lo = i + 1;
+    } else {
+      QuickSort(items, i + 1, hi, compare);
+      hi = i - 1;
+    }
+  }
+}
+
+template <typename Compare>
+void SortList(NodeList* list, Compare compare) {
+  if (list && list->count > 1) QuickSort(list->items, 0, list->count - 1, compare);
+}
+
+}  // namespace
+
+bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  if (!node || node->kind != kArray || !node->value.list) return false;
+  NodeList* list = node->value.list;
+  if (index < 0 || index >= list->count) return false;
+  ValueNode* removed = list->items[index];
+  DeleteItem(list, index);
+  FreeSubtree(arena, removed);
+  return true;
+}
+
+bool JsonNode::RemoveElementA(std::string_view path, std::int32_t index) {
+  return RemoveElementW(Wide(path), index);
+}
+
+bool JsonNode::AddMemberCopyW(std::u16string_view path, std::u16string_view key,
+                              const JsonNode& source) {
+  Guard hold(*this);
+  const ValueNode* from = source.GetNode();
+  if (!node_ || !from) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  return node && PutCopy(arena, node, KeyOf(key), CopySubtree(arena, from));
+}
+
+bool JsonNode::AddMemberCopyA(std::string_view path, std::string_view key, const JsonNode& source) {
+  return AddMemberCopyW(Wide(path), Wide(key), source);
+}
+
+bool JsonNode::PutMemberCopyW(std::u16string_view path, std::u16string_view key,
+                              const JsonNode& source) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  const ValueNode* from = source.GetNode();
+  return node && from && PutCopy(arena, node, KeyOf(key), CopySubtree(arena, from));
+}
+
+bool JsonNode::PutMemberCopyA(std::string_view path, std::string_view key, const JsonNode& source) {
+  return PutMemberCopyW(Wide(path), Wide(key), source);
+}
+
+JsonNode JsonNode::AppendElementW(std::u16string_view path, std::int32_t kind) {
+  Guard hold(*this);
+  if (!node_) return JsonNode();
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  ValueNode* element = node ? NewValueNode(arena, kind) : nullptr;
+  return element && AppendCopy(arena, node, element) ? JsonNode(element) : JsonNode();
+}
+
+JsonNode JsonNode::AppendElementA(std::string_view path, std::int32_t kind) {
+  return AppendElementW(Wide(path), kind);
+}
+
+bool JsonNode::AppendCopyW(std::u16string_view path, const JsonNode& source) {
+  Guard hold(*this);
+  const ValueNode* from = source.GetNode();
+  if (!node_ || !from) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  return node && AppendCopy(arena, node, CopySubtree(arena, from));
+}
+
+bool JsonNode::AppendCopyA(std::string_view path, const JsonNode& source) {
+  return AppendCopyW(Wide(path), source);
+}
+
+JsonNode JsonNode::InsertElementW(std::u16string_view path, std::int32_t index, std::int32_t kind) {
+  Guard hold(*this);
+  if (!node_) return JsonNode();
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  ValueNode* element = node ? NewValueNode(arena, kind) : nullptr;
+  if (!element) return JsonNode();
+  if (!EnsureArray(arena, node) || InsertItem(arena, node->value.list, index, element) < 0) {
+    FreeSubtree(arena, element);
+    return JsonNode();
+  }
+  element->parent = node;
+  element->link.next = nullptr;
+  return JsonNode(element);
+}
+
+JsonNode JsonNode::InsertElementA(std::string_view path, std::int32_t index, std::int32_t kind) {
+  return InsertElementW(Wide(path), index, kind);
+}
+
+JsonNode JsonNode::GetItemW(std::u16string_view path, std::int32_t index) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const NodeList* list = node ? ChildList(node) : nullptr;
+  if (!list || index < 0 || index >= list->count) return JsonNode();
+  return JsonNode(list->items[index]);
+}
+
+JsonNode JsonNode::GetItemA(std::string_view path, std::int32_t index) const {
+  return GetItemW(Wide(path), index);
+}
+
+bool JsonNode::SetElementCopyW(std::u16string_view path, std::int32_t index,
+                               const JsonNode& source) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  const ValueNode* from = source.GetNode();
+  if (!node || !from) return false;
+  ValueNode* copy = CopySubtree(arena, from);
+  if (!copy || !EnsureArray(arena, node) || index < 0) {
+    FreeSubtree(arena, copy);
+    return false;
+  }
+  NodeList* list = node->value.list;
+  if (index < list->count) {
+    ValueNode* old = list->items[index];
+    list->items[index] = copy;
+    copy->parent = node;
+    copy->link.next = nullptr;
+    FreeSubtree(arena, old);
+    return true;
+  }
+  while (node->value.list->count < index) {
+    if (!AppendCopy(arena, node, NewValueNode(arena, kNull))) {
+      FreeSubtree(arena, copy);
+      return false;
+    }
+  }
+  return AppendCopy(arena, node, copy);
+}
+
+bool JsonNode::SetElementCopyA(std::string_view path, std::int32_t index, const JsonNode& source) {
+  return SetElementCopyW(Wide(path), index, source);
+}
+
+bool JsonNode::AppendElementsA(std::string_view path, const JsonNode& source) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, Wide(path));
+  SafeSource safe(arena, source.GetNode(), node);
+  const ValueNode* from = safe.get();
+  if (!node || !from || from->kind != kArray) return false;
+  if (!EnsureArray(arena, node) || !from->value.list) return false;
+  return CopyChildrenInto(arena, node, from);
+}
+
+bool JsonNode::MergeMembersA(std::string_view path, const JsonNode& source) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, Wide(path));
+  SafeSource safe(arena, source.GetNode(), node);
+  const ValueNode* from = safe.get();
+  if (!node || !from || from->kind != kObject) return false;
+  if (node->kind != kObject && !ToObject(arena, node)) return false;
+  if (!node->value.table || !from->value.table) return false;
+  return CopyChildrenInto(arena, node, from);
+}
+
+bool JsonNode::SetCopyW(std::u16string_view path, const JsonNode& source) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  const ValueNode* from = source.GetNode();
+  return node && from && AssignCopy(arena, node, from);
+}
+
+bool JsonNode::SetCopyA(std::string_view path, const JsonNode& source) {
+  return SetCopyW(Wide(path), source);
+}
+
+JsonNode JsonNode::CopyOutW(std::u16string_view path) {
+  Guard hold(*this);
+  if (!node_) return JsonNode();
+  ValueNode* node = MakePath(ArenaOf(node_), node_, path);
+  Arena* own = node ? Arena::Create() : nullptr;
+  if (!own) return JsonNode();
+  ValueNode* copy = CopySubtree(own, node);
+  if (!copy) {
+    Arena::Release(own);
+    return JsonNode();
+  }
+  return JsonNode(copy);
+}
+
+JsonNode JsonNode::CopyOutA(std::string_view path) { return CopyOutW(Wide(path)); }
+
+std::int32_t JsonNode::GetKeysW(std::u16string_view path, std::vector<std::u16string>& keys) const {
+  Guard hold(*this);
+  return ListKeys(node_ ? ReadPath(node_, path) : nullptr, keys,
+                  [](std::u16string_view key) { return std::u16string(key); });
+}
+
+std::int32_t JsonNode::GetKeysA(std::string_view path, std::vector<std::string>& keys) const {
+  Guard hold(*this);
+  return ListKeys(node_ ? ReadPath(node_, Wide(path)) : nullptr, keys, Narrow);
+}
+
+std::int32_t JsonNode::GetChildrenW(std::u16string_view path,
+                                    std::vector<JsonNode>& children) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const NodeList* list = node ? ChildList(node) : nullptr;
+  if (!list || list->count == 0) return 0;
+  std::vector<JsonNode> listed;
+  listed.reserve(static_cast<std::size_t>(list->count));
+  for (std::int32_t i = 0; i < list->count; ++i) listed.emplace_back(list->items[i]);
+  children = std::move(listed);
+  return list->count;
+}
+
+std::int32_t JsonNode::GetChildrenA(std::string_view path, std::vector<JsonNode>& children) const {
+  return GetChildrenW(Wide(path), children);
+}
+
+bool JsonNode::SortMembersW(std::u16string_view path, std::int32_t descending,
+                            std::int32_t ignoreCase) const {
+  Guard hold(*this);
+  ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node || node->kind != kObject || !node->value.table) return false;
+  auto compareKeys = ignoreCase ? platform::CompareTextNoCase : platform::CompareText;
+  bool swapped = descending & 1;
+  SortList(&node->value.table->order, [&](const ValueNode* a, const ValueNode* b) {
+    return swapped ? compareKeys(b->key, a->key) : compareKeys(a->key, b->key);
+  });
+  return true;
+}
+
+bool JsonNode::SortMembersA(std::string_view path, std::int32_t descending,
+                            std::int32_t ignoreCase) const {
+  return SortMembersW(Wide(path), descending, ignoreCase);
+}
+
+void JsonNode::SortW(std::u16string_view path, CompareFn compare, std::intptr_t value) const {
+  Guard hold(*this);
+  ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node || !compare) return;
+  NodeList* list = node->kind == kArray                         ? node->value.list
+                   : node->kind == kObject && node->value.table ? &node->value.table->order
+                                                                : nullptr;
+  JsonNode first, second;
+  SortList(list, [&](ValueNode* a, ValueNode* b) {
+    first.Bind(a);
+    second.Bind(b);
+    return compare(first, second, value);
+  });
+}
+
+void JsonNode::SortA(std::string_view path, CompareFn compare, std::intptr_t value) const {
+  SortW(Wide(path), compare, value);
+}
+
+bool JsonNode::MergeJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options,
+                          bool addMissing) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
+  if (!parsed) return false;
+  std::int32_t position = 0;
+  if (ParseJson(arena, parsed, json, true, options, &position) != 0) {
+    FreeSubtree(arena, parsed);
+    return false;
+  }
+  return Merge(arena, node, parsed, addMissing);
+}
+
+bool JsonNode::MergeJsonA(std::string_view path, std::string_view json, std::int32_t options,
+                          bool addMissing) {
+  Guard hold(*this);
+  std::u16string text = Wide(json);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, Wide(path));
+  ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
+  if (!parsed) return false;
+  std::int32_t position = 0;
+  if (ParseJson(arena, parsed, text, false, options, &position) != 0) {
+    FreeSubtree(arena, parsed);
+    return false;
+  }
+  return Merge(arena, node, parsed, addMissing);
+}
+
+}  // namespace kestrave::json

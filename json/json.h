@@ -1,0 +1,278 @@
+// Kestrave JSON library: documents, handles on their nodes, a lenient parser and a writer.
+//
+// Namespace kestrave::json. Everything a user needs is in this header.
+//
+// Model
+//   A JsonObject is a document: it owns one tree of nodes, whose top node is its root. A
+//   JsonNode is a handle on one node of some tree; it owns nothing. Handles for members,
+//   elements, parents and copies are returned by value; copying a handle (or Clone) gives a
+//   second handle on the same node with a lock of its own. A JsonObject is moved, never
+//   copied; its Clone gives a JsonNode on the root.
+//
+//   Kinds: 0 null, 1 double, 2 integer, 3 boolean, 4 string, 5 array, 6 object; -1 is the
+//   answer for a node that does not exist. Objects keep their members in insertion order.
+//   Numbers keep the text they were written with (or their formatted value when set by a
+//   setter), and that text is what the writer writes and what GetTextA returns.
+//
+// Texts
+//   A forms take GBK texts (std::string_view) and return GBK std::string. W forms take and
+//   return UTF-16 code units; a W text ends at its first NUL unit or at its end. A text that
+//   reads as absent is the empty string in both forms.
+//
+// Paths
+//   Operations name a node below the handle's node by a path: keys separated by '.', and
+//   indexes in brackets: a.b[2].c, x[0][1], [3]. A backslash makes the next '.', '[', ']' or
+//   backslash literal (a\.b is the single key "a.b"). [] is the index -1 (the end when
+//   making). An index on an object picks its member at that position. The empty path is the
+//   handle's own node. Read operations (const) never change the tree and answer the absent
+//   reading when the path cannot be followed; write operations make what is missing (new
+//   objects, null members, null elements), turning nodes of other kinds into objects or arrays
+//   on the way.
+//
+// Parser options (bit field, default 1)
+//   1: decode \u escapes; 2: skip characters outside all containers.
+//   Error codes: 0 ok, -2 no target or a W text of zero units, -3 out of memory, -4 structure
+//   error, -5 container still open at the end (position = length + 1), -6 a token that is no
+//   value, -7 a string still open at the end. Positions count UTF-16 units from 0.
+//
+// Threads
+//   Every operation runs under the lock of the handle it is called on. Handles on nodes of one
+//   tree do not share a lock; callers that use several handles on one tree from several
+//   threads serialize them themselves. Separate documents may be used on separate threads.
+//
+// Memory
+//   Each tree draws its nodes and texts from a zero-filled block allocator of its own, whose
+//   chunks come from the library's private heap (PrepareHeap). Closing a document returns the
+//   whole tree at once. A detached copy made by CopyOutA/CopyOutW has an allocator of its own
+//   that nothing frees: such copies live until the process ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/platform.h"
+
+namespace kestrave::json {
+
+// Value kinds stored in every node.
+enum ValueKind : std::int32_t {
+  kAbsent = -1,
+  kNull = 0,
+  kDouble = 1,
+  kInteger = 2,
+  kBoolean = 3,
+  kString = 4,
+  kArray = 5,
+  kObject = 6,
+};
+
+// Parser options.
+inline constexpr std::int32_t kDecodeUnicode = 1;
+inline constexpr std::int32_t kSkipOutside = 2;
+
+// One node of a tree; opaque to users, passed between handles by GetNode/Bind/NewNode.
+struct ValueNode;
+
+// Module hooks. PrepareHeap makes the private heap (idempotent, thread-safe; called at load,
+// and on first use when nobody called it). ReleaseConstants frees the constant texts made on
+// first use (call it at unload).
+void PrepareHeap();
+void ReleaseConstants();
+
+// What GetLock hands out: whether the lock is set up and where its storage is.
+struct LockState {
+  bool ready;
+  const void* storage;
+};
+
+class JsonNode {
+ public:
+  // Sort comparison: negative when first belongs before second, positive after, 0 equal.
+  // The handles are bound to the two nodes being compared; read them with the const
+  // operations (GetTypeA(""), GetTextA(""), GetKeyA("") ...).
+  using CompareFn = std::int32_t (*)(const JsonNode& first, const JsonNode& second,
+                                     std::intptr_t value);
+
+  JsonNode() noexcept;                 // unbound, lock not ready
+  explicit JsonNode(ValueNode* node);  // bound to node
+  JsonNode(const JsonNode& other);     // Clone: same node, own lock
+  JsonNode& operator=(const JsonNode& other);
+  JsonNode(JsonNode&& other) noexcept;  // takes the node; other becomes unbound
+  JsonNode& operator=(JsonNode&& other) noexcept;
+  ~JsonNode();  // Destroy
+
+  // Handle and lock operations.
+  void Destroy();  // releases the lock's storage; the node is not touched
+  JsonNode Clone() const;
+  void InitLock() const;
+  void DeleteLock() const;
+  LockState GetLock() const;
+  std::int32_t IsLockReady() const;
+  bool IsBound() const;
+  ValueNode* GetNode() const;
+  void Bind(ValueNode* node);  // nothing is freed
+
+  // Writer. pretty spreads objects over CR LF lines with TAB indentation; escape writes the
+  // escapes of \\ \" \b \t \n \f \r (and \/ in keys); capacity is the first buffer size.
+  std::u16string ToJsonW(std::u16string_view path = {}, bool pretty = false, bool escape = true,
+                         std::int32_t capacity = 1024) const;
+  std::string ToJsonA(std::string_view path = {}, bool pretty = false, bool escape = true,
+                      std::int32_t capacity = 1024) const;
+
+  // Kind, parent, count.
+  std::int32_t GetTypeA(std::string_view path) const;
+  std::int32_t GetTypeW(std::u16string_view path) const;
+  JsonNode GetParentA(std::string_view path) const;
+  JsonNode GetParentW(std::u16string_view path) const;
+  std::int32_t GetCountA(std::string_view path) const;
+  std::int32_t GetCountW(std::u16string_view path) const;
+
+  bool RemoveMemberW(std::u16string_view path, std::u16string_view key);
+  bool RemoveMemberA(std::string_view path, std::string_view key);
+  bool RemoveElementA(std::string_view path, std::int32_t index);
+  bool RemoveElementW(std::u16string_view path, std::int32_t index);
+  void ClearA(std::string_view path);
+  void ClearW(std::u16string_view path);
+
+  // A new detached node of the kind (0..6) in this handle's tree, or nullptr.
+  ValueNode* NewNode(std::int32_t kind);
+
+  JsonNode AddMemberA(std::string_view path, std::string_view key, std::int32_t kind);
+  JsonNode AddMemberW(std::u16string_view path, std::u16string_view key, std::int32_t kind);
+  bool AddMemberCopyA(std::string_view path, std::string_view key, const JsonNode& source);
+  bool AddMemberCopyW(std::u16string_view path, std::u16string_view key, const JsonNode& source);
+  JsonNode InsertMemberW(std::u16string_view path, std::int32_t position, std::u16string_view key,
+                         std::int32_t kind);
+  JsonNode InsertMemberA(std::string_view path, std::int32_t position, std::string_view key,
+                         std::int32_t kind);
+  bool PutMemberCopyA(std::string_view path, std::string_view key, const JsonNode& source);
+  bool PutMemberCopyW(std::u16string_view path, std::u16string_view key, const JsonNode& source);
+  JsonNode GetMemberA(std::string_view path, std::string_view key) const;
+  JsonNode GetMemberW(std::u16string_view path, std::u16string_view key) const;
+  std::u16string GetKeyW(std::u16string_view path) const;
+  std::string GetKeyA(std::string_view path) const;
+
+  // Arrays.
+  JsonNode AppendElementA(std::string_view path, std::int32_t kind);
+  JsonNode AppendElementW(std::u16string_view path, std::int32_t kind);
+  bool AppendCopyA(std::string_view path, const JsonNode& source);
+  bool AppendCopyW(std::u16string_view path, const JsonNode& source);
+  JsonNode InsertElementA(std::string_view path, std::int32_t index, std::int32_t kind);
+  JsonNode InsertElementW(std::u16string_view path, std::int32_t index, std::int32_t kind);
+  JsonNode GetItemA(std::string_view path, std::int32_t index) const;
+  JsonNode GetItemW(std::u16string_view path, std::int32_t index) const;
+  bool SetElementCopyA(std::string_view path, std::int32_t index, const JsonNode& source);
+  bool SetElementCopyW(std::u16string_view path, std::int32_t index, const JsonNode& source);
+
+  bool ExistsW(std::u16string_view path) const;
+  bool ExistsA(std::string_view path) const;
+  JsonNode GetOrCreateA(std::string_view path);
+  JsonNode GetOrCreateW(std::u16string_view path);
+  bool MakeObjectA(std::string_view path, std::int32_t bucketCount = 11);
+  bool MakeObjectW(std::u16string_view path, std::int32_t bucketCount = 11);
+  bool MakeArrayA(std::string_view path, std::int32_t capacity = 8);
+  bool MakeArrayW(std::u16string_view path, std::int32_t capacity = 8);
+
+  // Setters: make the path, replace the node's value, keep its key and place.
+  bool SetStringA(std::string_view path, std::string_view text);
+  bool SetStringW(std::u16string_view path, std::u16string_view text);
+  bool SetNullW(std::u16string_view path);
+  bool SetNullA(std::string_view path);
+  bool SetBoolW(std::u16string_view path, std::int32_t flag);
+  bool SetBoolA(std::string_view path, std::int32_t flag);
+  bool SetDoubleW(std::u16string_view path, double value);
+  bool SetDoubleA(std::string_view path, double value);
+  bool SetInt64W(std::u16string_view path, std::int64_t value);
+  bool SetInt64A(std::string_view path, std::int64_t value);
+  bool SetInt32W(std::u16string_view path, std::int32_t value);
+  bool SetInt32A(std::string_view path, std::int32_t value);
+  bool SetJsonA(std::string_view path, std::string_view json, std::int32_t options = 1);
+  bool SetJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options = 1);
+  bool SetCopyA(std::string_view path, const JsonNode& source);
+  bool SetCopyW(std::u16string_view path, const JsonNode& source);
+
+  // Readings.
+  std::string GetNumberTextA(std::string_view path) const;
+  std::u16string GetNumberTextW(std::u16string_view path) const;
+  std::string GetTextA(std::string_view path) const;
+  std::u16string GetTextW(std::u16string_view path) const;
+  bool GetBoolW(std::u16string_view path) const;
+  bool GetBoolA(std::string_view path) const;
+  double GetDoubleW(std::u16string_view path) const;
+  double GetDoubleA(std::string_view path) const;
+  std::int64_t GetInt64W(std::u16string_view path) const;
+  std::int64_t GetInt64A(std::string_view path) const;
+  std::int32_t GetInt32W(std::u16string_view path) const;
+  std::int32_t GetInt32A(std::string_view path) const;
+
+  // Listings. GetKeys replaces keys (object with a container) and returns the count;
+  // GetChildren replaces children only when there is at least one child.
+  std::int32_t GetKeysW(std::u16string_view path, std::vector<std::u16string>& keys) const;
+  std::int32_t GetKeysA(std::string_view path, std::vector<std::string>& keys) const;
+  std::int32_t GetChildrenW(std::u16string_view path, std::vector<JsonNode>& children) const;
+  std::int32_t GetChildrenA(std::string_view path, std::vector<JsonNode>& children) const;
+  JsonNode CopyOutW(std::u16string_view path);
+  JsonNode CopyOutA(std::string_view path);
+
+  // Sorting (in place, not stable).
+  bool SortMembersW(std::u16string_view path, std::int32_t descending = 0,
+                    std::int32_t ignoreCase = 0) const;
+  bool SortMembersA(std::string_view path, std::int32_t descending = 0,
+                    std::int32_t ignoreCase = 0) const;
+  void SortW(std::u16string_view path, CompareFn compare, std::intptr_t value = 0) const;
+  void SortA(std::string_view path, CompareFn compare, std::intptr_t value = 0) const;
+
+  // Merging.
+  bool MergeJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options = 1,
+                  bool addMissing = false);
+  bool MergeJsonA(std::string_view path, std::string_view json, std::int32_t options = 1,
+                  bool addMissing = false);
+  bool MergeMembersA(std::string_view path, const JsonNode& source);
+  bool AppendElementsA(std::string_view path, const JsonNode& source);
+
+ protected:
+  class Guard;
+
+  mutable ValueNode* node_ = nullptr;
+  mutable platform::RecursiveLock lock_;
+  mutable std::int32_t lockReady_ = 0;
+};
+
+class JsonObject : public JsonNode {
+ public:
+  JsonObject() noexcept;
+  JsonObject(const JsonObject&) = delete;
+  JsonObject& operator=(const JsonObject&) = delete;
+  JsonObject(JsonObject&& other) noexcept;
+  JsonObject& operator=(JsonObject&& other) noexcept;
+  ~JsonObject();  // Destroy
+
+  void Destroy();          // Close, then release the lock
+  JsonNode Clone() const;  // a handle on the root; the document keeps the tree
+
+  // Replace the root by a new empty object, then parse the text into it when one is given.
+  bool ResetA();
+  bool ResetA(std::string_view text, std::int32_t options = 1, std::int32_t* errorCode = nullptr,
+              std::int32_t* errorPosition = nullptr);
+  bool ResetW();
+  bool ResetW(std::u16string_view text, std::int32_t options = 1, std::int32_t* errorCode = nullptr,
+              std::int32_t* errorPosition = nullptr);
+  void Close();  // frees the tree and unbinds; a closed document may be parsed into again
+  // Parse into the root (made when there is none); the root node itself is kept.
+  bool ParseW(std::u16string_view text, std::int32_t options = 1, std::int32_t* errorCode = nullptr,
+              std::int32_t* errorPosition = nullptr);
+  bool ParseA(std::string_view text, std::int32_t options = 1, std::int32_t* errorCode = nullptr,
+              std::int32_t* errorPosition = nullptr);
+
+  // Bytes the tree's allocator holds from the heap (chunks and large blocks).
+  std::size_t HeapBytes() const;
+
+ private:
+  void ReleaseTree();
+  void* arena_ = nullptr;  // the allocator of the tree this document owns
+};
+
+}  // namespace kestrave::json

@@ -1,0 +1,393 @@
+// Handle and lock operations, kinds and counts, members, readings and setters.
+#include <cmath>
+
+#include "json/handle.h"
+#include "json/number.h"
+#include "json/path.h"
+#include "json/writer.h"
+
+namespace kestrave::json {
+
+using namespace detail;
+
+namespace {
+
+std::u16string Ascii16(std::string_view chars) {
+  return std::u16string(chars.begin(), chars.end());
+}
+
+std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
+  if (!node) return {};
+  switch (node->kind) {
+    case kDouble:
+    case kInteger:
+      return Ascii16(NumberText(node));
+    case kBoolean:
+      return node->value.flag ? u"true" : u"false";
+    case kString:
+      return numbersOnly ? std::u16string() : std::u16string(TextView(node->value.text));
+    default:
+      return {};
+  }
+}
+
+// Makes the path, then puts a new node of the kind under the key: appended, or a new key
+// inserted at position.
+ValueNode* NewMemberAt(ValueNode* base, std::u16string_view path, bool append,
+                       std::int32_t position, std::u16string_view key, std::int32_t kind) {
+  Arena* arena = ArenaOf(base);
+  ValueNode* node = MakePath(arena, base, path);
+  ValueNode* member = node ? NewValueNode(arena, kind) : nullptr;
+  if (!member) return nullptr;
+  KeyRef ref = KeyOf(key);
+  bool placed = append ? PutMember(arena, node, ref, member)
+                       : InsertMemberAt(arena, node, position, ref, member);
+  if (!placed) {
+    FreeSubtree(arena, member);
+    return nullptr;
+  }
+  return member;
+}
+
+}  // namespace
+
+JsonNode::JsonNode() noexcept = default;
+
+JsonNode::JsonNode(ValueNode* node) { Bind(node); }
+
+JsonNode::JsonNode(const JsonNode& other) { Bind(other.GetNode()); }
+
+JsonNode& JsonNode::operator=(const JsonNode& other) {
+  if (this != &other) Bind(other.GetNode());
+  return *this;
+}
+
+JsonNode::JsonNode(JsonNode&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+
+JsonNode& JsonNode::operator=(JsonNode&& other) noexcept {
+  if (this != &other) {
+    node_ = other.node_;
+    other.node_ = nullptr;
+  }
+  return *this;
+}
+
+JsonNode::~JsonNode() { Destroy(); }
+
+void JsonNode::Destroy() {
+  if (lockReady_) DeleteLock();
+}
+
+JsonNode JsonNode::Clone() const { return JsonNode(GetNode()); }
+
+void JsonNode::InitLock() const {
+  if (lockReady_) return;
+  lock_.Init();
+  lockReady_ = 1;
+}
+
+void JsonNode::DeleteLock() const {
+  if (lockReady_) lock_.Delete();
+  lockReady_ = 0;
+}
+
+LockState JsonNode::GetLock() const { return LockState{lockReady_ != 0, lock_.Storage()}; }
+
+std::int32_t JsonNode::IsLockReady() const { return lockReady_; }
+
+bool JsonNode::IsBound() const { return node_ != nullptr; }
+
+ValueNode* JsonNode::GetNode() const { return node_; }
+
+void JsonNode::Bind(ValueNode* node) {
+  Guard hold(*this);
+  node_ = node;
+}
+
+std::u16string JsonNode::ToJsonW(std::u16string_view path, bool pretty, bool escape,
+                                 std::int32_t capacity) const {
+  Guard hold(*this);
+  std::u16string out;
+  if (const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr) {
+    WriteJson(node, pretty, escape, capacity, out);
+  }
+  return out;
+}
+
+std::string JsonNode::ToJsonA(std::string_view path, bool pretty, bool escape,
+                              std::int32_t capacity) const {
+  return Narrow(ToJsonW(Wide(path), pretty, escape, capacity));
+}
+
+std::int32_t JsonNode::GetTypeW(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  return node ? node->kind : kAbsent;
+}
+
+std::int32_t JsonNode::GetTypeA(std::string_view path) const { return GetTypeW(Wide(path)); }
+
+JsonNode JsonNode::GetParentW(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  return node && node->parent ? JsonNode(node->parent) : JsonNode();
+}
+
+JsonNode JsonNode::GetParentA(std::string_view path) const { return GetParentW(Wide(path)); }
+
+std::int32_t JsonNode::GetCountW(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  return node ? ChildCount(node) : 0;
+}
+
+std::int32_t JsonNode::GetCountA(std::string_view path) const { return GetCountW(Wide(path)); }
+
+bool JsonNode::RemoveMemberW(std::u16string_view path, std::u16string_view key) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  ValueNode* removed = nullptr;
+  if (!node || node->kind != kObject ||
+      !DeleteMember(arena, node->value.table, KeyOf(key), &removed)) {
+    return false;
+  }
+  FreeSubtree(arena, removed);
+  return true;
+}
+
+bool JsonNode::RemoveMemberA(std::string_view path, std::string_view key) {
+  return RemoveMemberW(Wide(path), Wide(key));
+}
+
+void JsonNode::ClearW(std::u16string_view path) {
+  Guard hold(*this);
+  if (!node_) return;
+  Arena* arena = ArenaOf(node_);
+  if (ValueNode* node = MakePath(arena, node_, path)) ClearValue(arena, node);
+}
+
+void JsonNode::ClearA(std::string_view path) { ClearW(Wide(path)); }
+
+ValueNode* JsonNode::NewNode(std::int32_t kind) {
+  Guard hold(*this);
+  return node_ ? NewValueNode(ArenaOf(node_), kind) : nullptr;
+}
+
+JsonNode JsonNode::AddMemberW(std::u16string_view path, std::u16string_view key,
+                              std::int32_t kind) {
+  Guard hold(*this);
+  ValueNode* member = node_ ? NewMemberAt(node_, path, true, 0, key, kind) : nullptr;
+  return member ? JsonNode(member) : JsonNode();
+}
+
+JsonNode JsonNode::AddMemberA(std::string_view path, std::string_view key, std::int32_t kind) {
+  return AddMemberW(Wide(path), Wide(key), kind);
+}
+
+JsonNode JsonNode::InsertMemberW(std::u16string_view path, std::int32_t position,
+                                 std::u16string_view key, std::int32_t kind) {
+  Guard hold(*this);
+  ValueNode* member = node_ ? NewMemberAt(node_, path, false, position, key, kind) : nullptr;
+  return member ? JsonNode(member) : JsonNode();
+}
+
+JsonNode JsonNode::InsertMemberA(std::string_view path, std::int32_t position, std::string_view key,
+                                 std::int32_t kind) {
+  return InsertMemberW(Wide(path), position, Wide(key), kind);
+}
+
+JsonNode JsonNode::GetMemberW(std::u16string_view path, std::u16string_view key) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node || node->kind != kObject) return JsonNode();
+  ValueNode* member = FindMember(node->value.table, KeyOf(key));
+  return member ? JsonNode(member) : JsonNode();
+}
+
+JsonNode JsonNode::GetMemberA(std::string_view path, std::string_view key) const {
+  return GetMemberW(Wide(path), Wide(key));
+}
+
+std::u16string JsonNode::GetKeyW(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  return node ? std::u16string(TextView(node->key)) : std::u16string();
+}
+
+std::string JsonNode::GetKeyA(std::string_view path) const { return Narrow(GetKeyW(Wide(path))); }
+
+bool JsonNode::ExistsW(std::u16string_view path) const {
+  Guard hold(*this);
+  int segments = 0;
+  const ValueNode* node = node_ ? ReadPath(node_, path, &segments) : nullptr;
+  return node && segments > 0;
+}
+
+bool JsonNode::ExistsA(std::string_view path) const { return ExistsW(Wide(path)); }
+
+JsonNode JsonNode::GetOrCreateW(std::u16string_view path) {
+  Guard hold(*this);
+  ValueNode* node = node_ ? MakePath(ArenaOf(node_), node_, path) : nullptr;
+  return node ? JsonNode(node) : JsonNode();
+}
+
+JsonNode JsonNode::GetOrCreateA(std::string_view path) { return GetOrCreateW(Wide(path)); }
+
+bool JsonNode::MakeObjectW(std::u16string_view path, std::int32_t bucketCount) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  return node && ToObject(arena, node, bucketCount);
+}
+
+bool JsonNode::MakeObjectA(std::string_view path, std::int32_t bucketCount) {
+  return MakeObjectW(Wide(path), bucketCount);
+}
+
+bool JsonNode::MakeArrayW(std::u16string_view path, std::int32_t capacity) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  return node && ToArray(arena, node, capacity);
+}
+
+bool JsonNode::MakeArrayA(std::string_view path, std::int32_t capacity) {
+  return MakeArrayW(Wide(path), capacity);
+}
+
+// The setters: make the path, then give the node reached its new value.
+#define KESTRAVE_SETTER(NameW, NameA, Type, Assign)            \
+  bool JsonNode::NameW(std::u16string_view path, Type value) { \
+    Guard hold(*this);                                         \
+    if (!node_) return false;                                  \
+    Arena* arena = ArenaOf(node_);                             \
+    ValueNode* node = MakePath(arena, node_, path);            \
+    return node && Assign(arena, node, value);                 \
+  }                                                            \
+  bool JsonNode::NameA(std::string_view path, Type value) { return NameW(Wide(path), value); }
+
+KESTRAVE_SETTER(SetBoolW, SetBoolA, std::int32_t, AssignBool)
+KESTRAVE_SETTER(SetDoubleW, SetDoubleA, double, AssignDouble)
+KESTRAVE_SETTER(SetInt64W, SetInt64A, std::int64_t, AssignInteger)
+KESTRAVE_SETTER(SetInt32W, SetInt32A, std::int32_t, AssignInteger)
+#undef KESTRAVE_SETTER
+
+bool JsonNode::SetStringW(std::u16string_view path, std::u16string_view text) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  return node && AssignString(arena, node, CutAtNul(text));
+}
+
+bool JsonNode::SetStringA(std::string_view path, std::string_view text) {
+  return SetStringW(Wide(path), Wide(text));
+}
+
+bool JsonNode::SetNullW(std::u16string_view path) {
+  Guard hold(*this);
+  if (!node_) return false;
+  Arena* arena = ArenaOf(node_);
+  ValueNode* node = MakePath(arena, node_, path);
+  if (node) AssignNull(arena, node);
+  return node != nullptr;
+}
+
+bool JsonNode::SetNullA(std::string_view path) { return SetNullW(Wide(path)); }
+
+std::u16string JsonNode::GetNumberTextW(std::u16string_view path) const {
+  Guard hold(*this);
+  return TextOf(node_ ? ReadPath(node_, path) : nullptr, true);
+}
+
+std::string JsonNode::GetNumberTextA(std::string_view path) const {
+  return Narrow(GetNumberTextW(Wide(path)));
+}
+
+std::u16string JsonNode::GetTextW(std::u16string_view path) const {
+  Guard hold(*this);
+  return TextOf(node_ ? ReadPath(node_, path) : nullptr, false);
+}
+
+std::string JsonNode::GetTextA(std::string_view path) const { return Narrow(GetTextW(Wide(path))); }
+
+bool JsonNode::GetBoolW(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node) return false;
+  switch (node->kind) {
+    case kDouble:
+      return std::fabs(NumberAsDouble(node)) > 1e-7;
+    case kInteger:
+      return static_cast<std::uint32_t>(NumberAsInt64(node)) != 0;
+    case kBoolean:
+      return node->value.flag != 0;
+    default:
+      return false;
+  }
+}
+
+bool JsonNode::GetBoolA(std::string_view path) const { return GetBoolW(Wide(path)); }
+
+double JsonNode::GetDoubleW(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node) return 0;
+  switch (node->kind) {
+    case kDouble:
+    case kInteger:
+      return NumberAsDouble(node);
+    case kBoolean:
+      return node->value.flag ? 1.0 : 0.0;
+    case kString:
+      return ReadDoublePrefix(TextView(node->value.text));
+    default:
+      return 0;
+  }
+}
+
+double JsonNode::GetDoubleA(std::string_view path) const { return GetDoubleW(Wide(path)); }
+
+std::int64_t JsonNode::GetInt64W(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node) return 0;
+  switch (node->kind) {
+    case kDouble:
+    case kInteger:
+      return NumberAsInt64(node);
+    case kBoolean:
+      return node->value.flag;
+    case kString:
+      return ReadInt64Prefix(TextView(node->value.text));
+    default:
+      return 0;
+  }
+}
+
+std::int64_t JsonNode::GetInt64A(std::string_view path) const { return GetInt64W(Wide(path)); }
+
+std::int32_t JsonNode::GetInt32W(std::u16string_view path) const {
+  Guard hold(*this);
+  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  if (!node) return 0;
+  switch (node->kind) {
+    case kDouble:
+    case kInteger:
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(NumberAsInt64(node)));
+    case kBoolean:
+      return node->value.flag;
+    case kString:
+      return ReadInt32(TextView(node->value.text));
+    default:
+      return 0;
+  }
+}
+
+std::int32_t JsonNode::GetInt32A(std::string_view path) const { return GetInt32W(Wide(path)); }
+
+}  // namespace kestrave::json

@@ -1,0 +1,500 @@
+#include "json/parser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "json/pod_stack.h"
+
+namespace kestrave::json::detail {
+
+namespace {
+
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kNoTarget = -2;
+constexpr std::int32_t kNoMemory = -3;
+constexpr std::int32_t kStructure = -4;
+constexpr std::int32_t kUnclosed = -5;
+constexpr std::int32_t kBadToken = -6;
+constexpr std::int32_t kOpenString = -7;
+
+constexpr std::int32_t kExpectKey = 1;
+constexpr std::int32_t kExpectValue = 2;
+constexpr std::int32_t kAfterNested = 3;
+
+constexpr std::size_t kFirstStack = 1024;
+constexpr std::size_t kKeyCacheSize = 512;
+
+inline bool IsBlank(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13; }
+inline bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// A pair of hexadecimal units, read up to its first non-hexadecimal unit.
+unsigned HexPair(char16_t first, char16_t second) {
+  int high = HexDigit(first);
+  if (high < 0) return 0;
+  int low = HexDigit(second);
+  return low < 0 ? static_cast<unsigned>(high) : static_cast<unsigned>(high * 16 + low);
+}
+
+bool Matches(const char16_t* units, std::int32_t n, const char* word) {
+  std::int32_t k = 0;
+  for (; word[k]; ++k) {
+    if (k >= n || units[k] != static_cast<char16_t>(word[k])) return false;
+  }
+  return k == n;
+}
+
+// The lenient number check; sets *isDouble for tokens that read as doubles.
+bool CheckNumber(const char16_t* units, std::int32_t n, bool* isDouble) {
+  int dots = 0, exponents = 0, signs = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    char16_t c = units[k];
+    if (c <= 32) continue;
+    bool digit = c >= u'0' && c <= u'9';
+    bool sign = c == u'+' || c == u'-';
+    if (c == u'.') {
+      ++dots;
+    } else if (k > 0 && (c == u'e' || c == u'E')) {
+      ++exponents;
+    } else if (sign) {
+      if (k > 0) ++signs;
+    } else if (!digit) {
+      return false;
+    }
+  }
+  if (n == 0 || dots > 1 || exponents > 1 || signs > 1) return false;
+  *isDouble = dots || exponents || signs;
+  return true;
+}
+
+struct Frame {
+  ValueNode* node;
+  std::int32_t state;
+};
+
+struct CachedKey {
+  std::int32_t hash;
+  const char16_t* text;
+};
+
+class Parser {
+ public:
+  Parser(Arena* arena, ValueNode* target, const char16_t* text, std::int32_t length,
+         std::int32_t options)
+      : arena_(arena), target_(target), s_(text), length_(length), options_(options) {}
+  ~Parser() { std::free(scratch_); }
+
+  std::int32_t Run(std::int32_t* errorPosition);
+
+ private:
+  std::int32_t Open(std::int32_t i, std::int32_t kind);
+  std::int32_t Step(std::int32_t& i);
+  std::int32_t StepOutside(std::int32_t& i);
+  std::int32_t StepArray(std::int32_t& i);
+  std::int32_t StepObject(std::int32_t& i);
+  std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
+  ValueNode* MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code);
+  bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
+                  std::int32_t* code);
+  bool PendingKey(KeyRef* key);
+  bool Attach(ValueNode* container, ValueNode* node);
+  char16_t* Scratch();
+  std::int32_t Fail(std::int32_t code, std::int32_t position) {
+    errorPos_ = position;
+    return code;
+  }
+  // Width of the escape starting at i, kept inside the text.
+  std::int32_t EscapeWidth(std::int32_t i) const {
+    std::int32_t width = (i + 1 < length_ && s_[i + 1] == u'u') ? 6 : 2;
+    return width < length_ - i ? width : length_ - i;
+  }
+
+  Arena* arena_;
+  ValueNode* target_;
+  const char16_t* s_;
+  std::int32_t length_;
+  std::int32_t options_;
+  PodStack<Frame> stack_;
+  std::int32_t keyStart_ = -1;
+  std::int32_t keyLength_ = 0;
+  bool keyEscaped_ = false;
+  std::int32_t errorPos_ = 0;
+  char16_t* scratch_ = nullptr;
+  CachedKey keys_[kKeyCacheSize] = {};
+};
+
+char16_t* Parser::Scratch() {
+  if (!scratch_) {
+    scratch_ = static_cast<char16_t*>(std::malloc((length_ + 2u) * sizeof(char16_t)));
+  }
+  return scratch_;
+}
+
+std::int32_t Parser::Run(std::int32_t* errorPosition) {
+  if (!stack_.Reserve(kFirstStack)) return kNoMemory;
+  ClearValue(arena_, target_);
+  std::int32_t code = kOk;
+  for (std::int32_t i = 0; i < length_ && code == kOk; ++i) {
+    char16_t c = s_[i];
+    if (IsBlank(c)) continue;
+    if (c == u'{') {
+      code = Open(i, kObject);
+    } else if (c == u'[') {
+      code = Open(i, kArray);
+    } else {
+      code = Step(i);
+    }
+  }
+  if (code == kOk && !stack_.Empty()) code = Fail(kUnclosed, length_ + 1);
+  if (code != kOk) {
+    ClearValue(arena_, target_);
+    *errorPosition = errorPos_;
+  }
+  return code;
+}
+
+std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
+  std::int32_t state = kind == kObject ? kExpectKey : kExpectValue;
+  if (stack_.Empty()) {
+    if (target_->kind != kind) {
+      bool made = kind == kObject ? ToObject(arena_, target_) : ToArray(arena_, target_);
+      if (!made) return Fail(kNoMemory, i);
+    }
+    return stack_.Push({target_, state}) ? kOk : Fail(kNoMemory, i);
+  }
+  Frame& top = stack_.Top();
+  if (top.state != kExpectValue) return Fail(kStructure, i);
+  if (top.node->kind == kObject && (keyStart_ < 0 || keyLength_ <= 0)) {
+    return Fail(kStructure, i);
+  }
+  ValueNode* container = top.node;
+  ValueNode* node = NewValueNode(arena_, kind);
+  if (!node) return Fail(kNoMemory, i);
+  if (!Attach(container, node)) {
+    FreeSubtree(arena_, node);
+    return Fail(kNoMemory, i);
+  }
+  return stack_.Push({node, state}) ? kOk : Fail(kNoMemory, i);
+}
+
+std::int32_t Parser::Step(std::int32_t& i) {
+  if (stack_.Empty()) return StepOutside(i);
+  return stack_.Top().node->kind == kArray ? StepArray(i) : StepObject(i);
+}
+
+std::int32_t Parser::StepOutside(std::int32_t& i) {
+  if (options_ & kSkipOutside) return kOk;
+  std::int32_t code = Store(0, length_, true, nullptr);
+  if (code != kOk) return code;
+  // Every further character outside containers stores the same value again: go on at the
+  // next bracket or brace.
+  while (i + 1 < length_ && s_[i + 1] != u'{' && s_[i + 1] != u'[') ++i;
+  return kOk;
+}
+
+std::int32_t Parser::StepArray(std::int32_t& i) {
+  Frame& top = stack_.Top();
+  ValueNode* array = top.node;
+  if (top.state == kAfterNested) {
+    top.state = kExpectValue;
+    if (s_[i] == u',') return kOk;
+  }
+  std::int32_t g = i, n = 0;
+  char16_t quote = 0;
+  bool escaped = false;
+  while (i < length_) {
+    char16_t c = s_[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else if (c == u'\\') {
+        std::int32_t width = EscapeWidth(i);
+        i += width;
+        n += width;
+        escaped = true;
+        continue;
+      }
+      ++i;
+      ++n;
+      continue;
+    }
+    if (IsBlank(c)) {
+      ++i;
+      if (n == 0) g = i;
+      continue;
+    }
+    if (IsQuote(c)) {
+      quote = c;
+    } else if (c == u'\\') {
+      std::int32_t width = EscapeWidth(i);
+      i += width;
+      n += width;
+      escaped = true;
+      continue;
+    } else if (c == u'{' || c == u'[') {
+      if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
+      return Fail(kBadToken, g);
+    } else if (c == u']') {
+      stack_.Pop();
+      if (!stack_.Empty()) stack_.Top().state = kAfterNested;
+      if (n == 0) return kOk;
+      break;
+    } else if (c == u',') {
+      break;
+    }
+    ++i;
+    ++n;
+  }
+  if (quote) return Fail(kOpenString, g);
+  if (n == 0) return kOk;
+  return Store(g, n, escaped, array);
+}
+
+std::int32_t Parser::StepObject(std::int32_t& i) {
+  Frame& top = stack_.Top();
+  ValueNode* object = top.node;
+  if (top.state == kAfterNested) {
+    top.state = kExpectKey;
+    if (s_[i] == u',') return kOk;
+  }
+  if (top.state != kExpectKey) return Fail(kStructure, i);
+  keyStart_ = i;
+  keyLength_ = 0;
+  keyEscaped_ = false;
+  bool keyClosed = false, readingKey = true, closed = false, escaped = false;
+  char16_t quote = 0;
+  std::int32_t g = 0, n = 0;
+  while (i < length_) {
+    char16_t c = s_[i];
+    std::int32_t width = 1;
+    if (quote && c == quote) {
+      ++i;
+      if (readingKey) {
+        keyClosed = true;
+      } else {
+        ++n;
+      }
+      quote = 0;
+      continue;
+    }
+    if (!quote) {
+      if (IsBlank(c)) {
+        ++i;
+        if (readingKey && keyLength_ == 0) keyStart_ = i;
+        if (!readingKey && n == 0) g = i;
+        continue;
+      }
+      if (IsQuote(c)) {
+        ++i;
+        quote = c;
+        if (readingKey) {
+          if (keyLength_ > 0) return Fail(kStructure, i - 1);
+          keyStart_ = i;
+        } else {
+          ++n;
+        }
+        continue;
+      }
+      if (c == u':' && readingKey) {
+        if (keyLength_ == 0) return Fail(kStructure, i);
+        ++i;
+        g = i;
+        stack_.Top().state = kExpectValue;
+        readingKey = false;
+        n = 0;
+        continue;
+      }
+      if (c == u'{' || c == u'[') {
+        if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
+        return Fail(kBadToken, g);
+      }
+      if (c == u'}') {
+        stack_.Pop();
+        if (!stack_.Empty()) stack_.Top().state = kAfterNested;
+        closed = true;
+        if (keyLength_ == 0) return kOk;
+        break;
+      }
+      if (c == u',') break;
+    }
+    if (c == u'\\') {
+      width = EscapeWidth(i);
+      (readingKey ? keyEscaped_ : escaped) = true;
+    }
+    if (readingKey && keyClosed) return Fail(kStructure, i);
+    i += width;
+    (readingKey ? keyLength_ : n) += width;
+  }
+  if (keyLength_ > 0 && n == 0) return Fail(kBadToken, g);
+  if (quote) return Fail(kOpenString, keyLength_ > 0 ? keyStart_ : g);
+  if (!closed) stack_.Top().state = kExpectKey;
+  std::int32_t code = Store(g, n, escaped, object);
+  keyStart_ = -1;
+  return code;
+}
+
+std::int32_t Parser::Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container) {
+  std::int32_t code = kOk;
+  if (!container) {
+    ClearValue(arena_, target_);
+    if (!FillScalar(target_, g, n, escaped, &code)) ClearValue(arena_, target_);
+    return code;
+  }
+  ValueNode* node = MakeValue(g, n, escaped, &code);
+  if (!node) return code;
+  if (!Attach(container, node)) {
+    FreeSubtree(arena_, node);
+    return Fail(kNoMemory, g);
+  }
+  return kOk;
+}
+
+ValueNode* Parser::MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code) {
+  auto* node = static_cast<ValueNode*>(arena_->Allocate(sizeof(ValueNode)));
+  if (!node) {
+    *code = Fail(kNoMemory, g);
+    return nullptr;
+  }
+  node->link.arena = arena_;
+  if (!FillScalar(node, g, n, escaped, code)) {
+    FreeSubtree(arena_, node);
+    return nullptr;
+  }
+  return node;
+}
+
+// Gives node (without value) the value of the token of n units at g.
+bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
+                        std::int32_t* code) {
+  const char16_t* token = s_ + g;
+  if (n > 0 && IsQuote(token[0])) {
+    if (n < 2 || token[n - 1] != token[0]) return *code = Fail(kBadToken, g), false;
+    std::u16string_view body(token + 1, static_cast<std::size_t>(n - 2));
+    char16_t* out = nullptr;
+    if (escaped) {
+      char16_t* buffer = Scratch();
+      if (!buffer) return *code = Fail(kNoMemory, g), false;
+      std::size_t written = Unescape(std::u16string_view(token, n), buffer, options_);
+      body = std::u16string_view(buffer + 1, written >= 2 ? written - 2 : 0);
+    }
+    out = NewText(arena_, body.data(), body.size(), 0);
+    if (!out) return *code = Fail(kNoMemory, g), false;
+    node->kind = kString;
+    node->value.text = out;
+    return true;
+  }
+  if (Matches(token, n, "null")) {
+    node->kind = kNull;
+    return true;
+  }
+  if (Matches(token, n, "true") || Matches(token, n, "false")) {
+    node->kind = kBoolean;
+    node->value.flag = token[0] == u't';
+    return true;
+  }
+  bool isDouble = false;
+  if (!CheckNumber(token, n, &isDouble)) return *code = Fail(kBadToken, g), false;
+  char* number = NewNumberText(arena_, token, static_cast<std::size_t>(n));
+  if (!number) return *code = Fail(kNoMemory, g), false;
+  node->kind = isDouble ? kDouble : kInteger;
+  node->value.number = number;
+  return true;
+}
+
+bool Parser::PendingKey(KeyRef* key) {
+  std::u16string_view units(s_ + keyStart_, static_cast<std::size_t>(keyLength_));
+  if (keyEscaped_) {
+    char16_t* buffer = Scratch();
+    if (!buffer) return false;
+    units = std::u16string_view(buffer, Unescape(units, buffer, options_));
+  }
+  std::int32_t hash = HashKey(units.data(), units.size());
+  CachedKey& cached = keys_[static_cast<std::uint32_t>(hash) % kKeyCacheSize];
+  if (!cached.text || cached.hash != hash || TextView(cached.text) != units) {
+    const char16_t* text = NewText(arena_, units.data(), units.size(), kSharedKey);
+    if (!text) return false;
+    cached = {hash, text};
+  }
+  *key = KeyRef{cached.text, static_cast<std::uint32_t>(units.size()), hash, cached.text};
+  return true;
+}
+
+bool Parser::Attach(ValueNode* container, ValueNode* node) {
+  if (container->kind == kArray) return AppendItem(arena_, container, node);
+  KeyRef key;
+  if (!PendingKey(&key)) return false;
+  keyStart_ = -1;
+  return PutMember(arena_, container, key, node);
+}
+
+}  // namespace
+
+std::size_t Unescape(std::u16string_view in, char16_t* out, std::int32_t options) {
+  std::size_t j = 0, k = 0;
+  while (k < in.size()) {
+    char16_t c = in[k];
+    if (c != u'\\' || k + 1 >= in.size()) {
+      out[j++] = c;
+      ++k;
+      continue;
+    }
+    char16_t d = in[k + 1];
+    k += 2;
+    switch (d) {
+      case u'\\':
+      case u'/':
+      case u'"':
+        out[j++] = d;
+        break;
+      case u'b':
+        out[j++] = 8;
+        break;
+      case u't':
+        out[j++] = 9;
+        break;
+      case u'r':
+        out[j++] = 13;
+        break;
+      case u'f':
+        out[j++] = 12;
+        break;
+      case u'n':
+        if (j > 0 && out[j - 1] != 13) out[j++] = 13;
+        out[j++] = 10;
+        break;
+      case u'u':
+        if ((options & kDecodeUnicode) && k + 4 <= in.size()) {
+          unsigned unit = HexPair(in[k], in[k + 1]) << 8 | HexPair(in[k + 2], in[k + 3]);
+          if (unit) out[j++] = static_cast<char16_t>(unit);
+          k += 4;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        out[j++] = u'\\';
+        out[j++] = d;
+        break;
+    }
+  }
+  return j;
+}
+
+std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text,
+                       bool zeroUnitsFail, std::int32_t options, std::int32_t* errorPosition) {
+  std::int32_t scratchPosition = 0;
+  if (!errorPosition) errorPosition = &scratchPosition;
+  *errorPosition = 0;
+  if (!target || !arena || (zeroUnitsFail && text.empty())) return kNoTarget;
+  std::size_t end = text.find(u'\0');
+  if (end != std::u16string_view::npos) text = text.substr(0, end);
+  Parser parser(arena, target, text.data(), static_cast<std::int32_t>(text.size()), options);
+  return parser.Run(errorPosition);
+}
+
+}  // namespace kestrave::json::detail

@@ -1,0 +1,21 @@
+// The lenient parser: one pass over a UTF-16 text with an explicit stack of open containers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "json/tree.h"
+
+namespace kestrave::json::detail {
+
+// Parses text into target (cleared first; cleared again on failure) and returns the error code,
+// 0 on success. The text ends at its first NUL. zeroUnitsFail makes an empty text fail with -2
+// (the W forms); the A forms pass their converted text with it off.
+std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text,
+                       bool zeroUnitsFail, std::int32_t options, std::int32_t* errorPosition);
+
+// Resolves the escapes of a key (prevIsText false) or of a quoted string token in place-free
+// form: in to out, returning the units written. out must hold in.size() units.
+std::size_t Unescape(std::u16string_view in, char16_t* out, std::int32_t options);
+
+}  // namespace kestrave::json::detail

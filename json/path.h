@@ -1,0 +1,40 @@
+// Paths below a handle's node: a.b[2].c, x[0][1], a\.b; reading them and making them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/tree.h"
+
+namespace kestrave::json::detail {
+
+struct PathSegment {
+  bool isIndex;
+  std::int32_t index;  // -1 for []
+  std::u16string_view key;
+};
+
+// Splits a path into segments, one at a time. The path's escapes are resolved into a buffer of
+// the reader's own, so the keys handed out stay valid as long as the reader.
+class PathReader {
+ public:
+  explicit PathReader(std::u16string_view path);
+  bool Next(PathSegment* segment);
+
+ private:
+  std::u16string text_;
+  std::u16string_view in_;
+  std::size_t read_ = 0;
+  std::size_t d_ = 0, b_ = 0;
+  bool bracket_ = false;
+  bool done_ = false;
+};
+
+// Follows a path without changing anything; nullptr when it cannot be followed. segments, when
+// given, receives the number of segments the path had.
+ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments = nullptr);
+// Follows a path, making what is missing; nullptr only when memory runs out.
+ValueNode* MakePath(Arena* arena, ValueNode* start, std::u16string_view path);
+
+}  // namespace kestrave::json::detail

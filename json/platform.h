@@ -1,0 +1,52 @@
+// The few system services the JSON library needs, with a Win32 and a POSIX implementation.
+//
+// Win32: code page 936 through MultiByteToWideChar/WideCharToMultiByte (no flags), lstrcmpW and
+// lstrcmpiW, a growable private heap (HeapCreate, HEAP_ZERO_MEMORY), CRITICAL_SECTION with spin
+// count 4000.
+// POSIX stand-ins: a GBK table built once from glibc's iconv "CP936" converter (bytes it cannot
+// decode become '?', characters it cannot encode become '?'), comparisons that order letters
+// case-insensitively first and put lower case before upper case on a tie (lstrcmpW) or ignore
+// ASCII and Latin-1 case (lstrcmpiW), calloc, std::recursive_mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrave::json::platform {
+
+// Makes the private heap; idempotent and thread-safe.
+void PrepareHeap();
+// Zero-filled block from the private heap, or nullptr.
+void* HeapAllocZero(std::size_t bytes);
+void HeapFree(void* block);
+// Frees the conversion tables made on first use, if any.
+void ReleaseConstants();
+
+// GBK (code page 936) to UTF-16 and back. The input ends at its first NUL or its end.
+std::u16string GbkToUtf16(std::string_view text);
+std::string Utf16ToGbk(std::u16string_view text);
+
+// Comparisons of NUL-terminated UTF-16 texts: <0, 0, >0.
+int CompareText(const char16_t* first, const char16_t* second);
+int CompareTextNoCase(const char16_t* first, const char16_t* second);
+
+// A recursive lock whose storage lives inside its owner. Init and Delete bracket its use.
+class RecursiveLock {
+ public:
+  RecursiveLock() = default;
+  RecursiveLock(const RecursiveLock&) = delete;
+  RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+  void Init();
+  void Delete();
+  void Enter();
+  void Leave();
+  const void* Storage() const { return storage_; }
+
+ private:
+  alignas(8) unsigned char storage_[48] = {};
+};
+
+}  // namespace kestrave::json::platform

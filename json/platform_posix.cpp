@@ -1,0 +1,186 @@
+// POSIX stand-ins for the Windows services of platform.h.
+#include <iconv.h>
+
+#include <cstdlib>
+#include <cwctype>
+#include <mutex>
+#include <new>
+
+#include "json/platform.h"
+
+namespace kestrave::json::platform {
+
+namespace {
+
+static_assert(sizeof(std::recursive_mutex) <= 48 && alignof(std::recursive_mutex) <= 8);
+
+constexpr unsigned kLeadFirst = 0x81, kLeadLast = 0xFE, kTrailFirst = 0x40, kTrailLast = 0xFE;
+constexpr unsigned kTrailCount = kTrailLast - kTrailFirst + 1;
+constexpr char16_t kUnknown = u'?';
+
+// Decoding of the two-byte codes and encoding of every BMP unit, built once from iconv.
+struct GbkTables {
+  char16_t decode[(kLeadLast - kLeadFirst + 1) * kTrailCount] = {};
+  std::uint16_t encode[0x10000] = {};
+  char16_t single80 = kUnknown;
+};
+
+GbkTables* tables = nullptr;
+std::mutex tablesMutex;
+
+char16_t DecodeWith(iconv_t converter, const char* bytes, std::size_t count) {
+  char16_t out[4] = {};
+  char* in = const_cast<char*>(bytes);
+  std::size_t inLeft = count;
+  char* outPtr = reinterpret_cast<char*>(out);
+  std::size_t outLeft = sizeof out;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+      inLeft != 0 || outLeft != sizeof out - sizeof(char16_t)) {
+    return 0;
+  }
+  return out[0];
+}
+
+GbkTables* BuildTables() {
+  auto* built = new (std::nothrow) GbkTables();
+  if (!built) return nullptr;
+  iconv_t converter = iconv_open("UTF-16LE", "CP936");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return built;
+  char byte80 = static_cast<char>(0x80);
+  if (char16_t unit = DecodeWith(converter, &byte80, 1)) {
+    built->single80 = unit;
+    built->encode[unit] = 0x80;
+  }
+  for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
+    for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+      char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char16_t unit = DecodeWith(converter, pair, 2);
+      built->decode[(lead - kLeadFirst) * kTrailCount + trail - kTrailFirst] = unit;
+      if (unit >= 0x80 && !built->encode[unit]) {
+        built->encode[unit] = static_cast<std::uint16_t>(lead << 8 | trail);
+      }
+    }
+  }
+  iconv_close(converter);
+  return built;
+}
+
+const GbkTables* Tables() {
+  std::lock_guard<std::mutex> hold(tablesMutex);
+  if (!tables) tables = BuildTables();
+  return tables;
+}
+
+std::recursive_mutex* Mutex(unsigned char* storage) {
+  return std::launder(reinterpret_cast<std::recursive_mutex*>(storage));
+}
+
+// Letters of Latin-1 folded to lower case; other units stay.
+char32_t Fold(char16_t unit) {
+  if ((unit >= u'A' && unit <= u'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7)) {
+    return unit + 32;
+  }
+  return unit;
+}
+
+bool IsAscii(std::string_view text, std::size_t* end) {
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80 && text[i] != 0) ++i;
+  *end = i;
+  return i == text.size() || text[i] == 0;
+}
+
+}  // namespace
+
+void PrepareHeap() {}
+
+void* HeapAllocZero(std::size_t bytes) { return std::calloc(1, bytes); }
+void HeapFree(void* block) { std::free(block); }
+
+std::u16string GbkToUtf16(std::string_view text) {
+  std::size_t asciiEnd = 0;
+  bool ascii = IsAscii(text, &asciiEnd);
+  std::u16string out(text.begin(), text.begin() + asciiEnd);
+  if (ascii) return out;
+  const GbkTables* gbk = Tables();
+  for (std::size_t i = asciiEnd; i < text.size() && text[i] != 0; ++i) {
+    unsigned byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out += static_cast<char16_t>(byte);
+    } else if (byte == 0x80) {
+      out += gbk ? gbk->single80 : kUnknown;
+    } else if (byte >= kLeadFirst && byte <= kLeadLast && i + 1 < text.size()) {
+      unsigned trail = static_cast<unsigned char>(text[i + 1]);
+      if (trail < kTrailFirst || trail > kTrailLast || trail == 0x7F) {
+        out += kUnknown;
+        continue;
+      }
+      char16_t unit =
+          gbk ? gbk->decode[(byte - kLeadFirst) * kTrailCount + trail - kTrailFirst] : 0;
+      out += unit ? unit : kUnknown;
+      ++i;
+    } else {
+      out += kUnknown;
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToGbk(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const GbkTables* gbk = nullptr;
+  for (std::size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+    char16_t unit = text[i];
+    if (unit < 0x80) {
+      out += static_cast<char>(unit);
+      continue;
+    }
+    if (!gbk) gbk = Tables();
+    std::uint16_t code = gbk ? gbk->encode[unit] : 0;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // one character, one default character
+      code = 0;
+    }
+    if (!code) {
+      out += '?';
+    } else if (code < 0x100) {
+      out += static_cast<char>(code);
+    } else {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    }
+  }
+  return out;
+}
+
+int CompareTextNoCase(const char16_t* first, const char16_t* second) {
+  for (;; ++first, ++second) {
+    char32_t a = Fold(*first), b = Fold(*second);
+    if (a != b) return a < b ? -1 : 1;
+    if (!a) return 0;
+  }
+}
+
+int CompareText(const char16_t* first, const char16_t* second) {
+  if (int folded = CompareTextNoCase(first, second)) return folded;
+  for (;; ++first, ++second) {
+    if (*first != *second) return *first > *second ? -1 : 1;  // lower case first
+    if (!*first) return 0;
+  }
+}
+
+void RecursiveLock::Init() { new (storage_) std::recursive_mutex(); }
+void RecursiveLock::Delete() { Mutex(storage_)->~recursive_mutex(); }
+void RecursiveLock::Enter() { Mutex(storage_)->lock(); }
+void RecursiveLock::Leave() { Mutex(storage_)->unlock(); }
+
+void ReleaseConstants() {
+  std::lock_guard<std::mutex> hold(tablesMutex);
+  delete tables;
+  tables = nullptr;
+}
+
+}  // namespace kestrave::json::platform

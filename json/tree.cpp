@@ -1,0 +1,591 @@
+#include "json/tree.h"
+
+#include <cstring>
+
+#include "json/number.h"
+#include "json/pod_stack.h"
+
+namespace kestrave::json::detail {
+
+namespace {
+
+constexpr std::int32_t kDefaultBuckets = 11;
+constexpr std::int32_t kDefaultCapacity = 8;
+constexpr float kLoadFactor = 0.75f;
+
+std::size_t TextBlockBytes(std::size_t length) {
+  return sizeof(TextHead) + (length + 1) * sizeof(char16_t);
+}
+
+TextHead* NumberHead(const char* chars) {
+  return reinterpret_cast<TextHead*>(const_cast<char*>(chars)) - 1;
+}
+
+void FreeNumberText(Arena* arena, char* chars) {
+  if (!chars) return;
+  TextHead* head = NumberHead(chars);
+  std::size_t extra = (head->flags & kHasValue) ? sizeof(double) : 0;
+  arena->Free(reinterpret_cast<char*>(head) - extra, extra + sizeof(TextHead) + head->length + 1);
+}
+
+bool InitList(Arena* arena, NodeList* list, std::int32_t capacity) {
+  if (capacity <= 0) capacity = kDefaultCapacity;
+  list->items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
+  if (!list->items) return false;
+  list->capacity = capacity;
+  list->count = 0;
+  return true;
+}
+
+bool GrowList(Arena* arena, NodeList* list) {
+  if (list->count < list->capacity) return true;
+  std::int32_t capacity = list->capacity * 2 + 1;
+  auto* items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
+  if (!items) return false;
+  if (list->count) std::memcpy(items, list->items, sizeof(ValueNode*) * list->count);
+  arena->Free(list->items, sizeof(ValueNode*) * list->capacity);
+  list->items = items;
+  list->capacity = capacity;
+  return true;
+}
+
+void FreeListItems(Arena* arena, NodeList* list) {
+  arena->Free(list->items, sizeof(ValueNode*) * list->capacity);
+  list->items = nullptr;
+}
+
+MemberTable* NewTable(Arena* arena, std::int32_t bucketCount) {
+  if (bucketCount <= 0) bucketCount = kDefaultBuckets;
+  auto* table = static_cast<MemberTable*>(arena->Allocate(sizeof(MemberTable)));
+  if (!table) return nullptr;
+  table->buckets = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * bucketCount));
+  if (!table->buckets || !InitList(arena, &table->order, 0)) {
+    arena->Free(table->buckets, sizeof(ValueNode*) * bucketCount);
+    arena->Free(table, sizeof(MemberTable));
+    return nullptr;
+  }
+  table->bucketCount = bucketCount;
+  table->loadFactor = kLoadFactor;
+  table->threshold = static_cast<std::int32_t>(static_cast<float>(bucketCount) * kLoadFactor);
+  return table;
+}
+
+NodeList* NewList(Arena* arena, std::int32_t capacity) {
+  auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+  if (!list) return nullptr;
+  if (!InitList(arena, list, capacity)) {
+    arena->Free(list, sizeof(NodeList));
+    return nullptr;
+  }
+  return list;
+}
+
+std::int32_t BucketOf(std::int32_t hash, std::int32_t bucketCount) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(hash) & 0x7FFFFFFFu) %
+                                   static_cast<std::uint32_t>(bucketCount));
+}
+
+bool GrowTable(Arena* arena, MemberTable* table) {
+  std::int32_t count = table->bucketCount * 2 + 1;
+  auto* buckets = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * count));
+  if (!buckets) return false;
+  for (std::int32_t b = 0; b < table->bucketCount; ++b) {
+    for (ValueNode* node = table->buckets[b]; node;) {
+      ValueNode* next = node->link.next;
+      std::int32_t target = BucketOf(node->keyHash, count);
+      node->link.next = buckets[target];
+      buckets[target] = node;
+      node = next;
+    }
+  }
+  arena->Free(table->buckets, sizeof(ValueNode*) * table->bucketCount);
+  table->buckets = buckets;
+  table->bucketCount = count;
+  table->threshold = static_cast<std::int32_t>(static_cast<float>(count) * table->loadFactor);
+  return true;
+}
+
+std::int32_t IndexInList(const NodeList* list, const ValueNode* node) {
+  for (std::int32_t i = 0; i < list->count; ++i) {
+    if (list->items[i] == node) return i;
+  }
+  return -1;
+}
+
+bool SameKey(const ValueNode* node, const KeyRef& key) {
+  return node->keyHash == key.hash && TextLength(node->key) == key.length &&
+         std::memcmp(node->key, key.units, key.length * sizeof(char16_t)) == 0;
+}
+
+// Releases the value of node; its children go onto the stack (linked through parent).
+void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
+  switch (node->kind) {
+    case kString:
+      FreeText(arena, node->value.text);
+      break;
+    case kDouble:
+    case kInteger:
+      FreeNumberText(arena, node->value.number);
+      break;
+    case kArray:
+      if (NodeList* list = node->value.list) {
+        for (std::int32_t i = 0; i < list->count; ++i) {
+          list->items[i]->parent = *stack;
+          *stack = list->items[i];
+        }
+        FreeListItems(arena, list);
+        arena->Free(list, sizeof(NodeList));
+      }
+      break;
+    case kObject:
+      if (MemberTable* table = node->value.table) {
+        for (std::int32_t i = 0; i < table->order.count; ++i) {
+          ValueNode* member = table->order.items[i];
+          FreeText(arena, member->key);
+          member->parent = *stack;
+          *stack = member;
+        }
+        FreeListItems(arena, &table->order);
+        arena->Free(table->buckets, sizeof(ValueNode*) * table->bucketCount);
+        arena->Free(table, sizeof(MemberTable));
+      }
+      break;
+    default:
+      break;
+  }
+  node->value.bits = 0;
+}
+
+void DrainStack(Arena* arena, ValueNode* stack) {
+  while (stack) {
+    ValueNode* node = stack;
+    stack = node->parent;
+    ReleaseValue(arena, node, &stack);
+    arena->Free(node, sizeof(ValueNode));
+  }
+}
+
+ValueNode* NewBareNode(Arena* arena, std::int32_t kind) {
+  auto* node = static_cast<ValueNode*>(arena->Allocate(sizeof(ValueNode)));
+  if (!node) return nullptr;
+  node->kind = kind;
+  node->link.arena = arena;
+  return node;
+}
+
+// A copy of node's own value (containers empty), detached.
+ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
+  switch (node->kind) {
+    case kDouble:
+      return NewDoubleNode(arena, NumberAsDouble(node));
+    case kInteger:
+      return NewIntegerNode(arena, NumberAsInt64(node));
+    case kBoolean:
+      return NewBoolNode(arena, node->value.flag);
+    case kString:
+      return NewStringNode(arena, TextView(node->value.text));
+    default:
+      return NewValueNode(arena, node->kind);
+  }
+}
+
+bool AddCopyOfChild(Arena* arena, ValueNode* into, const ValueNode* child, ValueNode* copy) {
+  if (into->kind == kArray) return AppendItem(arena, into, copy);
+  KeyRef key{child->key, TextLength(child->key), child->keyHash, nullptr};
+  return PutMember(arena, into, key, copy);
+}
+
+struct CopyStep {
+  const ValueNode* source;
+  ValueNode* copy;
+};
+
+// Copies the children of every container on the stack, depth first, without recursion.
+bool CopyChildren(Arena* arena, PodStack<CopyStep>& steps) {
+  while (!steps.Empty()) {
+    CopyStep step = steps.Top();
+    steps.Pop();
+    const NodeList* children = ChildList(step.source);
+    for (std::int32_t i = 0; children && i < children->count; ++i) {
+      const ValueNode* child = children->items[i];
+      ValueNode* copy = CopyShallow(arena, child);
+      if (!copy) return false;
+      if (!AddCopyOfChild(arena, step.copy, child, copy)) {
+        FreeSubtree(arena, copy);
+        return false;
+      }
+      if (ChildCount(child) && !steps.Push({child, copy})) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t HashKey(const char16_t* units, std::size_t length) {
+  std::uint32_t h = 0;
+  for (std::size_t i = length; i-- > 0;) {
+    std::uint32_t unit = units[i];
+    h = h * 31 + (unit >> 8);
+    h = h * 31 + (unit & 0xFF);
+  }
+  return static_cast<std::int32_t>(h);
+}
+
+KeyRef MakeKey(std::u16string_view key) {
+  return KeyRef{key.data(), static_cast<std::uint32_t>(key.size()), HashKey(key.data(), key.size()),
+                nullptr};
+}
+
+Arena* ArenaOf(const ValueNode* node) {
+  while (node->parent) node = node->parent;
+  return node->link.arena;
+}
+
+char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags) {
+  auto* head = static_cast<TextHead*>(arena->Allocate(TextBlockBytes(length)));
+  if (!head) return nullptr;
+  head->length = static_cast<std::uint32_t>(length);
+  head->flags = flags;
+  auto* text = reinterpret_cast<char16_t*>(head + 1);
+  if (length) std::memcpy(text, units, length * sizeof(char16_t));
+  return text;
+}
+
+void FreeText(Arena* arena, const char16_t* units) {
+  if (!units) return;
+  const TextHead* head = reinterpret_cast<const TextHead*>(units) - 1;
+  if (head->flags & kSharedKey) return;
+  arena->Free(const_cast<TextHead*>(head), TextBlockBytes(head->length));
+}
+
+char* NewNumberText(Arena* arena, const char16_t* units, std::size_t length) {
+  auto* head = static_cast<TextHead*>(arena->Allocate(sizeof(TextHead) + length + 1));
+  if (!head) return nullptr;
+  head->length = static_cast<std::uint32_t>(length);
+  auto* chars = reinterpret_cast<char*>(head + 1);
+  for (std::size_t i = 0; i < length; ++i) chars[i] = static_cast<char>(units[i]);
+  return chars;
+}
+
+char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
+  std::size_t extra = value ? sizeof(double) : 0;
+  auto* block = static_cast<char*>(arena->Allocate(extra + sizeof(TextHead) + chars.size() + 1));
+  if (!block) return nullptr;
+  if (value) std::memcpy(block, value, sizeof(double));
+  auto* head = reinterpret_cast<TextHead*>(block + extra);
+  head->length = static_cast<std::uint32_t>(chars.size());
+  head->flags = value ? kHasValue : 0;
+  auto* text = reinterpret_cast<char*>(head + 1);
+  std::memcpy(text, chars.data(), chars.size());
+  return text;
+}
+
+std::string_view NumberText(const ValueNode* node) {
+  if ((node->kind != kDouble && node->kind != kInteger) || !node->value.number) return {};
+  return std::string_view(node->value.number, NumberHead(node->value.number)->length);
+}
+
+double NumberAsDouble(const ValueNode* node) {
+  if (node->kind == kInteger) return static_cast<double>(NumberAsInt64(node));
+  if (node->kind != kDouble || !node->value.number) return 0;
+  const TextHead* head = NumberHead(node->value.number);
+  if (head->flags & kHasValue) {
+    double value;
+    std::memcpy(&value, reinterpret_cast<const char*>(head) - sizeof(double), sizeof value);
+    return value;
+  }
+  return ReadDoublePrefix(NumberText(node));
+}
+
+std::int64_t NumberAsInt64(const ValueNode* node) {
+  if (node->kind == kDouble) return TruncateToInt64(NumberAsDouble(node));
+  if (node->kind != kInteger) return 0;
+  return ReadInt64Prefix(NumberText(node));
+}
+
+ValueNode* NewValueNode(Arena* arena, std::int32_t kind) {
+  if (kind < kNull || kind > kObject) return nullptr;
+  ValueNode* node = NewBareNode(arena, kind);
+  if (!node) return nullptr;
+  bool ok = true;
+  if (kind == kDouble || kind == kInteger) {
+    ok = (node->value.number = NewNumberText(arena, "0", nullptr)) != nullptr;
+  } else if (kind == kArray) {
+    ok = (node->value.list = NewList(arena, 0)) != nullptr;
+  } else if (kind == kObject) {
+    ok = (node->value.table = NewTable(arena, 0)) != nullptr;
+  }
+  if (!ok) {
+    arena->Free(node, sizeof(ValueNode));
+    return nullptr;
+  }
+  return node;
+}
+
+ValueNode* NewDoubleNode(Arena* arena, double value) {
+  ValueNode* node = NewBareNode(arena, kNull);
+  if (node && !AssignDouble(arena, node, value)) {
+    FreeSubtree(arena, node);
+    return nullptr;
+  }
+  return node;
+}
+
+ValueNode* NewIntegerNode(Arena* arena, std::int64_t value) {
+  ValueNode* node = NewBareNode(arena, kNull);
+  if (node && !AssignInteger(arena, node, value)) {
+    FreeSubtree(arena, node);
+    return nullptr;
+  }
+  return node;
+}
+
+ValueNode* NewBoolNode(Arena* arena, std::int32_t flag) {
+  ValueNode* node = NewBareNode(arena, kBoolean);
+  if (node) node->value.flag = flag != 0;
+  return node;
+}
+
+ValueNode* NewStringNode(Arena* arena, std::u16string_view text) {
+  ValueNode* node = NewBareNode(arena, kNull);
+  if (node && !AssignString(arena, node, text)) {
+    FreeSubtree(arena, node);
+    return nullptr;
+  }
+  return node;
+}
+
+ValueNode* CopySubtree(Arena* arena, const ValueNode* node) {
+  ValueNode* copy = CopyShallow(arena, node);
+  if (!copy || !ChildCount(node)) return copy;
+  PodStack<CopyStep> steps;
+  if (!steps.Push({node, copy}) || !CopyChildren(arena, steps)) {
+    FreeSubtree(arena, copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+void ClearValue(Arena* arena, ValueNode* node) {
+  ValueNode* stack = nullptr;
+  ReleaseValue(arena, node, &stack);
+  DrainStack(arena, stack);
+}
+
+void FreeSubtree(Arena* arena, ValueNode* node) {
+  if (!node) return;
+  node->parent = nullptr;
+  DrainStack(arena, node);
+}
+
+bool ToObject(Arena* arena, ValueNode* node, std::int32_t bucketCount) {
+  ClearValue(arena, node);
+  MemberTable* table = NewTable(arena, bucketCount);
+  if (!table) return false;
+  node->value.table = table;
+  node->kind = kObject;
+  return true;
+}
+
+bool ToArray(Arena* arena, ValueNode* node, std::int32_t capacity) {
+  ClearValue(arena, node);
+  NodeList* list = NewList(arena, capacity);
+  if (!list) return false;
+  node->value.list = list;
+  node->kind = kArray;
+  return true;
+}
+
+bool AssignDouble(Arena* arena, ValueNode* node, double value) {
+  ClearValue(arena, node);
+  char* text = NewNumberText(arena, FormatDouble(value), &value);
+  if (!text) return false;
+  node->kind = kDouble;
+  node->value.number = text;
+  return true;
+}
+
+bool AssignInteger(Arena* arena, ValueNode* node, std::int64_t value) {
+  ClearValue(arena, node);
+  char* text = NewNumberText(arena, FormatInt64(value), nullptr);
+  if (!text) return false;
+  node->kind = kInteger;
+  node->value.number = text;
+  return true;
+}
+
+bool AssignBool(Arena* arena, ValueNode* node, std::int32_t flag) {
+  ClearValue(arena, node);
+  node->kind = kBoolean;
+  node->value.flag = flag != 0;
+  return true;
+}
+
+bool AssignString(Arena* arena, ValueNode* node, std::u16string_view text) {
+  ClearValue(arena, node);
+  char16_t* copy = NewText(arena, text.data(), text.size(), 0);
+  if (!copy) return false;
+  node->kind = kString;
+  node->value.text = copy;
+  return true;
+}
+
+void AssignNull(Arena* arena, ValueNode* node) {
+  ClearValue(arena, node);
+  node->kind = kNull;
+}
+
+bool AssignCopy(Arena* arena, ValueNode* node, const ValueNode* source) {
+  // Copy first: the source may lie inside the node's own subtree.
+  ValueNode* copy = CopySubtree(arena, source);
+  if (!copy) return false;
+  ClearValue(arena, node);
+  node->kind = copy->kind;
+  node->value = copy->value;
+  if (const NodeList* children = ChildList(node)) {
+    for (std::int32_t i = 0; i < children->count; ++i) children->items[i]->parent = node;
+  }
+  copy->value.bits = 0;
+  copy->kind = kNull;
+  FreeSubtree(arena, copy);
+  return true;
+}
+
+bool EnsureObject(Arena* arena, ValueNode* object) {
+  if (object->kind != kObject) return ToObject(arena, object, 0);
+  if (!object->value.table) return (object->value.table = NewTable(arena, 0)) != nullptr;
+  return true;
+}
+
+bool EnsureArray(Arena* arena, ValueNode* array) {
+  if (array->kind != kArray) return ToArray(arena, array, 0);
+  if (!array->value.list) return (array->value.list = NewList(arena, 0)) != nullptr;
+  return true;
+}
+
+ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
+  if (!table) return nullptr;
+  for (ValueNode* node = table->buckets[BucketOf(key.hash, table->bucketCount)]; node;
+       node = node->link.next) {
+    if (SameKey(node, key)) return node;
+  }
+  return nullptr;
+}
+
+namespace {
+
+void ReplaceMember(Arena* arena, MemberTable* table, ValueNode* old, ValueNode* node) {
+  ValueNode** slot = &table->buckets[BucketOf(old->keyHash, table->bucketCount)];
+  while (*slot != old) slot = &(*slot)->link.next;
+  *slot = node;
+  node->key = old->key;
+  node->keyHash = old->keyHash;
+  node->link.next = old->link.next;
+  table->order.items[IndexInList(&table->order, old)] = node;
+  old->key = nullptr;
+  FreeSubtree(arena, old);
+}
+
+// Adds a new member at position of the order (count appends).
+bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
+                  ValueNode* node) {
+  MemberTable* table = object->value.table;
+  if (position < 0 || position > table->count) return false;
+  if (table->count >= table->threshold && !GrowTable(arena, table)) return false;
+  if (!GrowList(arena, &table->order)) return false;
+  const char16_t* text = key.shared ? key.shared : NewText(arena, key.units, key.length, 0);
+  if (!text) return false;
+  node->key = text;
+  node->keyHash = key.hash;
+  node->parent = object;
+  ValueNode** head = &table->buckets[BucketOf(key.hash, table->bucketCount)];
+  node->link.next = *head;
+  *head = node;
+  NodeList& order = table->order;
+  std::memmove(order.items + position + 1, order.items + position,
+               sizeof(ValueNode*) * (order.count - position));
+  order.items[position] = node;
+  ++order.count;
+  ++table->count;
+  return true;
+}
+
+bool PlaceMember(Arena* arena, ValueNode* object, std::int32_t position, bool append,
+                 const KeyRef& key, ValueNode* node) {
+  if (!EnsureObject(arena, object)) return false;
+  MemberTable* table = object->value.table;
+  if (ValueNode* old = FindMember(table, key)) {
+    node->parent = object;
+    ReplaceMember(arena, table, old, node);
+    return true;
+  }
+  return AddNewMember(arena, object, append ? table->count : position, key, node);
+}
+
+}  // namespace
+
+bool PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* node) {
+  return PlaceMember(arena, object, 0, true, key, node);
+}
+
+bool InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
+                    ValueNode* node) {
+  return PlaceMember(arena, object, position, false, key, node);
+}
+
+bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode** removed) {
+  if (!table) return false;
+  ValueNode** slot = &table->buckets[BucketOf(key.hash, table->bucketCount)];
+  while (*slot && !SameKey(*slot, key)) slot = &(*slot)->link.next;
+  ValueNode* node = *slot;
+  if (!node) return false;
+  *slot = node->link.next;
+  node->link.next = nullptr;
+  --table->count;
+  DeleteItem(&table->order, IndexInList(&table->order, node));
+  FreeText(arena, node->key);
+  node->key = nullptr;
+  *removed = node;
+  return true;
+}
+
+bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node) {
+  if (!EnsureArray(arena, array)) return false;
+  NodeList* list = array->value.list;
+  if (!GrowList(arena, list)) return false;
+  node->parent = array;
+  node->link.next = nullptr;
+  list->items[list->count++] = node;
+  return true;
+}
+
+std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, ValueNode* node) {
+  if (position < 0 || position > list->count || !GrowList(arena, list)) return -1;
+  std::memmove(list->items + position + 1, list->items + position,
+               sizeof(ValueNode*) * (list->count - position));
+  list->items[position] = node;
+  ++list->count;
+  return position;
+}
+
+bool DeleteItem(NodeList* list, std::int32_t position) {
+  if (position < 0 || position >= list->count) return false;
+  std::memmove(list->items + position, list->items + position + 1,
+               sizeof(ValueNode*) * (list->count - position - 1));
+  list->items[--list->count] = nullptr;
+  return true;
+}
+
+const NodeList* ChildList(const ValueNode* node) {
+  if (node->kind == kArray) return node->value.list;
+  if (node->kind == kObject && node->value.table) return &node->value.table->order;
+  return nullptr;
+}
+
+std::int32_t ChildCount(const ValueNode* node) {
+  const NodeList* list = ChildList(node);
+  return list ? list->count : 0;
+}
+
+}  // namespace kestrave::json::detail

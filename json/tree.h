@@ -1,0 +1,136 @@
+// The node tree: nodes, member tables, node lists, the texts they own and the operations the
+// parser, the path access and the writer are built from. None of these takes a lock; the public
+// operation that calls them holds its handle's lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "json/arena.h"
+#include "json/json.h"
+
+namespace kestrave::json {
+
+struct MemberTable;
+struct NodeList;
+
+namespace detail {
+
+// Header in front of every text block (keys, strings, number texts).
+struct TextHead {
+  std::uint32_t length;  // code units (UTF-16) or bytes (number texts), without the NUL
+  std::uint32_t flags;   // kSharedKey, kHasValue
+};
+inline constexpr std::uint32_t kSharedKey = 1;  // a key interned by the parser: never freed alone
+inline constexpr std::uint32_t kHasValue = 2;   // a number text followed by its binary value
+
+}  // namespace detail
+
+struct NodeList {
+  std::int32_t count;
+  std::int32_t capacity;
+  ValueNode** items;
+};
+
+struct MemberTable {
+  ValueNode** buckets;
+  std::int32_t bucketCount;
+  std::int32_t count;
+  std::int32_t threshold;
+  float loadFactor;
+  NodeList order;
+};
+
+struct ValueNode {
+  const char16_t* key;  // member name (units of a detail::TextHead block) or nullptr
+  ValueNode* parent;    // the array or object holding the node
+  union {
+    ValueNode* next;       // chain of the parent object's bucket
+    detail::Arena* arena;  // a node without parent: its tree's allocator
+  } link;
+  union {
+    std::uint64_t bits;
+    std::int32_t flag;   // boolean
+    char16_t* text;      // string (units of a TextHead block) or nullptr
+    char* number;        // double, integer: number text (chars of a TextHead block)
+    NodeList* list;      // array, or nullptr when it has no container
+    MemberTable* table;  // object, or nullptr when it has no container
+  } value;
+  std::int32_t kind;
+  std::int32_t keyHash;
+};
+
+namespace detail {
+
+// A key as found in a text: its units, and its hash once computed.
+struct KeyRef {
+  const char16_t* units;
+  std::uint32_t length;
+  std::int32_t hash;
+  const char16_t* shared;  // an interned key text to take instead of copying, or nullptr
+};
+
+std::int32_t HashKey(const char16_t* units, std::size_t length);
+KeyRef MakeKey(std::u16string_view key);
+inline std::uint32_t TextLength(const char16_t* units) {
+  return units ? reinterpret_cast<const TextHead*>(units)[-1].length : 0;
+}
+inline std::u16string_view TextView(const char16_t* units) {
+  return units ? std::u16string_view(units, TextLength(units)) : std::u16string_view();
+}
+
+// The allocator of the tree a node belongs to.
+Arena* ArenaOf(const ValueNode* node);
+
+// Texts.
+char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags);
+void FreeText(Arena* arena, const char16_t* units);
+char* NewNumberText(Arena* arena, const char16_t* units, std::size_t length);
+char* NewNumberText(Arena* arena, std::string_view chars, const double* value);
+std::string_view NumberText(const ValueNode* node);
+double NumberAsDouble(const ValueNode* node);
+std::int64_t NumberAsInt64(const ValueNode* node);
+
+// Nodes. All new nodes are detached: their link holds the arena.
+ValueNode* NewValueNode(Arena* arena, std::int32_t kind);
+ValueNode* NewDoubleNode(Arena* arena, double value);
+ValueNode* NewIntegerNode(Arena* arena, std::int64_t value);
+ValueNode* NewBoolNode(Arena* arena, std::int32_t flag);
+ValueNode* NewStringNode(Arena* arena, std::u16string_view text);
+ValueNode* CopySubtree(Arena* arena, const ValueNode* node);
+void ClearValue(Arena* arena, ValueNode* node);
+void FreeSubtree(Arena* arena, ValueNode* node);
+bool ToObject(Arena* arena, ValueNode* node, std::int32_t bucketCount = 0);
+bool ToArray(Arena* arena, ValueNode* node, std::int32_t capacity = 0);
+// Value setters on a node in place: clear it, then give it the new value.
+bool AssignDouble(Arena* arena, ValueNode* node, double value);
+bool AssignInteger(Arena* arena, ValueNode* node, std::int64_t value);
+bool AssignBool(Arena* arena, ValueNode* node, std::int32_t flag);
+bool AssignString(Arena* arena, ValueNode* node, std::u16string_view text);
+void AssignNull(Arena* arena, ValueNode* node);
+// Gives node the value of source (copies of its children), keeping node's key and place.
+bool AssignCopy(Arena* arena, ValueNode* node, const ValueNode* source);
+
+// Makes node an object (an array) when it is not one, and gives it a container.
+bool EnsureObject(Arena* arena, ValueNode* object);
+bool EnsureArray(Arena* arena, ValueNode* array);
+
+// Objects.
+ValueNode* FindMember(const MemberTable* table, const KeyRef& key);
+bool PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* node);
+bool InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
+                    ValueNode* node);
+bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode** removed);
+
+// Arrays and order lists.
+bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node);
+std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, ValueNode* node);
+bool DeleteItem(NodeList* list, std::int32_t position);
+
+// Children in order: members of an object, elements of an array; none for other kinds.
+const NodeList* ChildList(const ValueNode* node);
+std::int32_t ChildCount(const ValueNode* node);
+
+}  // namespace detail
+}  // namespace kestrave::json
