@@ -13,7 +13,7 @@ std::string ReadDirectorySetting(std::string_view settingsPath) {
 }
 
 std::string DownloadUrlOf(const std::string& downloadInformation) {
-  JsonObject document;
+  json::JsonObject document;
   document.ParseA(downloadInformation);
   return document.GetTextA("downloadurl");
 }

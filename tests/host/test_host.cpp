@@ -20,8 +20,9 @@ std::string Ref(const T* p) {
 }
 
 const char* Reply(const char* op, const char* key, std::vector<std::string> args) {
-  current->Record({op, Txt(key), std::move(args)});
-  return current->AnswerFor(op);
+  HostCall call{op, Txt(key), std::move(args)};
+  current->Record(call);
+  return current->AnswerFor(call);
 }
 
 // The host's operations, stdcall like the host's own.
@@ -172,6 +173,26 @@ const char* TestHost::GetPhoneVefCode(std::uint32_t a, std::uint32_t b, const ch
 void TestHost::Answer(const std::string& op, const std::string& text) {
   std::lock_guard lock(mutex_);
   answers_[op] = text;
+}
+
+void TestHost::AnswerWith(const std::string& op, Responder respond) {
+  std::lock_guard lock(mutex_);
+  responders_[op] = std::move(respond);
+}
+
+// A made answer lives in the calling thread until its next call, long enough for the plug-in
+// to copy it.
+const char* TestHost::AnswerFor(const HostCall& call) const {
+  Responder respond;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = responders_.find(call.op);
+    if (it != responders_.end()) respond = it->second;
+  }
+  if (!respond) return AnswerFor(call.op);
+  thread_local std::string answer;
+  answer = respond(call);
+  return answer.c_str();
 }
 
 const char* TestHost::AnswerFor(const std::string& op) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -76,6 +77,9 @@ class TestHost {
   // The text the operation `op` returns from now on (default: a null text; for
   // "取插件数据目录" the data directory).
   void Answer(const std::string& op, const std::string& text);
+  // Answers `op` with a text made from each call, from now on; safe for calls on many threads.
+  using Responder = std::function<std::string(const HostCall&)>;
+  void AnswerWith(const std::string& op, Responder respond);
   std::vector<HostCall> Calls() const;
   // The calls of one operation only.
   std::vector<HostCall> CallsOf(const std::string& op) const;
@@ -89,6 +93,7 @@ class TestHost {
   // Used by the host's operations.
   void Record(HostCall call);
   const char* AnswerFor(const std::string& op) const;
+  const char* AnswerFor(const HostCall& call) const;
 
  private:
   int CallInt(const char* name);
@@ -99,6 +104,7 @@ class TestHost {
   mutable std::mutex mutex_;
   std::vector<HostCall> calls_;
   std::map<std::string, std::string> answers_;
+  std::map<std::string, Responder> responders_;
 };
 
 }  // namespace kestrave::testhost

@@ -209,7 +209,7 @@ TEST_F(TransferThroughDll, FileNamesBecomeSafePathsInTheDirectory) {
       {"dir\\", nullptr},
       {"..", nullptr},
       {"乗嘰墊億.txt", "D:\\files\\乗嘰墊億.txt"},
-      {"表\\億|乗", "D:\\files\\億|乗"},
+      {"表\\億|乗", "D:\\files\\億_乗"},
       {"a<b>|c?*\".txt", "D:\\files\\a_b__c___.txt"},
       {"report.txt. . ", "D:\\files\\report.txt"},
       {"nul.txt", "D:\\files\\_nul.txt"},
@@ -279,6 +279,14 @@ std::vector<HostCall> Sorted(std::vector<HostCall> calls) {
   return calls;
 }
 
+std::string FileIdOf(int thread, int message) {
+  std::string id = "t";
+  id += std::to_string(thread);
+  id += '-';
+  id += std::to_string(message);
+  return id;
+}
+
 // Each thread has its own sender and files, and the host answers each file with its own
 // address, so anything that crossed between runs would show as a call that was not expected.
 TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
@@ -297,7 +305,7 @@ TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int m = 0; m < kMessagesEach; ++m) {
-        const std::string id = "t" + std::to_string(t) + "-" + std::to_string(m);
+        const std::string id = FileIdOf(t, m);
         const std::string text = "[file,fileId=" + id + ",fileName=" + id + ".bin,fileSize=1]";
         const auto record = PrivateMessage(kFriend + t, kRobot, text.c_str());
         if (host_.OnPrivate(record.bytes) != 0) ++nonZeroResults;
@@ -309,7 +317,7 @@ TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
   std::vector<HostCall> expected;
   for (int t = 0; t < kThreads; ++t) {
     for (int m = 0; m < kMessagesEach; ++m) {
-      const std::string id = "t" + std::to_string(t) + "-" + std::to_string(m);
+      const std::string id = FileIdOf(t, m);
       expected.push_back(FetchFriendFile(id, id + ".bin"));
       expected.push_back(Download(urlOf(id), "D:\\files\\" + id + ".bin"));
       expected.push_back(ReplyToFriend(urlOf(id), kFriend + t));
