@@ -18,6 +18,9 @@ class HostApi {
  public:
   HostApi() = default;
 
+  // A second facade with its own copies of key and table.
+  HostApi Clone() const { return *this; }
+
   // Replaces key and table by copies (null counts as empty).
   void SetKeyAndTable(const char* key, const char* table);
 

@@ -19,6 +19,17 @@ void PrintCalls(const TestHost& host) {
   }
 }
 
+// Delivers one event, prints what the plug-in asked of the host and tells whether it had the
+// file downloaded.
+template <class Deliver>
+bool Show(TestHost& host, const char* what, Deliver deliver) {
+  std::printf("\n%s\n", what);
+  host.ClearCalls();
+  deliver();
+  PrintCalls(host);
+  return host.CallsOf("置文件下载").size() == 1;
+}
+
 }  // namespace
 
 int main() {
@@ -40,22 +51,15 @@ int main() {
   host.Answer("取群文件下载地址", R"({"downloadurl":"https://files.example/group/c3d4"})");
   host.AppStart();
   std::printf("_AppStart: settings file %s\n", host.SettingsFile().c_str());
-  host.ClearCalls();
 
-  const char* privateText = "[file,fileId=/a1b2,fileName=季度报告.pdf,fileSize=1024]";
-  const auto privateRecord = PrivateMessage(20002, 10001, privateText);
-  std::printf("\nfriend 20002 sends %s to robot 10001\n", privateText);
-  host.OnPrivate(&privateRecord);
-  PrintCalls(host);
-  const bool privateSaved = host.CallsOf("置文件下载").size() == 1;
-  host.ClearCalls();
-
-  const char* groupText = "[file,c3d4,fileName=合影.jpg,fileSize=2048]";
-  const auto groupRecord = GroupMessage(10001, 123456, groupText);
-  std::printf("\ngroup 123456 receives %s\n", groupText);
-  host.OnGroup(&groupRecord);
-  PrintCalls(host);
-  const bool groupSaved = host.CallsOf("置文件下载").size() == 1;
+  const auto privateRecord =
+      PrivateMessage(20002, 10001, "[file,fileId=/a1b2,fileName=季度报告.pdf,fileSize=1024]");
+  const bool privateSaved = Show(host, "friend 20002 sends 季度报告.pdf to robot 10001",
+                                 [&] { host.OnPrivate(&privateRecord); });
+  const auto groupRecord =
+      GroupMessage(10001, 123456, "[file,c3d4,fileName=合影.jpg,fileSize=2048]");
+  const bool groupSaved =
+      Show(host, "合影.jpg is posted in group 123456", [&] { host.OnGroup(&groupRecord); });
 
   std::printf("\n%s\n", privateSaved && groupSaved ? "both files handed to the host's download"
                                                    : "a file was not handed to the download");
