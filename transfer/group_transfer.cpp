@@ -8,8 +8,8 @@ namespace kestrave {
 
 void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_t robotAccount,
                        int64_t groupNumber, const char* messageText) {
-  const std::string groupSetting = ReadSetting(settingsPath, "通知群");
-  const std::string robotSetting = ReadSetting(settingsPath, "群聊机器人");
+  const std::string groupSetting = ReadSetting(settingsPath, kNotifyGroupKey);
+  const std::string robotSetting = ReadSetting(settingsPath, kGroupRobotKey);
   const std::string directory = ReadDirectorySetting(settingsPath);
   if (ToAccountNumber(groupSetting) != groupNumber) return;
   if (ToAccountNumber(robotSetting) != robotAccount || !IsFileMessage(messageText)) return;

@@ -8,7 +8,7 @@ namespace kestrave {
 
 void TransferPrivateFile(const HostApi& api, std::string_view settingsPath, int64_t fromAccount,
                          int64_t robotAccount, const char* messageText) {
-  const std::string robotSetting = ReadSetting(settingsPath, "私聊机器人");
+  const std::string robotSetting = ReadSetting(settingsPath, kPrivateRobotKey);
   const std::string directory = ReadDirectorySetting(settingsPath);
   if (ToAccountNumber(robotSetting) != robotAccount || !IsFileMessage(messageText)) return;
   const FileReference file = CutPrivateFileMessage(messageText);

@@ -11,6 +11,14 @@ namespace kestrave {
 
 inline constexpr std::string_view kSettingsFileName = "系统配置.ini";
 
+// The keys of the section: the robot and the group of group transfers, the robot of private
+// transfers, the directory received files go to, and whether the link is sent back ("是").
+inline constexpr std::string_view kGroupRobotKey = "群聊机器人";
+inline constexpr std::string_view kNotifyGroupKey = "通知群";
+inline constexpr std::string_view kPrivateRobotKey = "私聊机器人";
+inline constexpr std::string_view kDirectoryKey = "自定义目录";
+inline constexpr std::string_view kLinkReplyKey = "是否开启返回文件链接";
+
 // The stored value, trimmed and unquoted as the profile functions do; the empty text when the
 // key is missing. An empty path (before the host has named the data directory) or key reads as
 // the empty text without touching any file.

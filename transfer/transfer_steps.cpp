@@ -7,7 +7,7 @@
 namespace kestrave {
 
 std::string ReadDirectorySetting(std::string_view settingsPath) {
-  std::string directory = ReadSetting(settingsPath, "自定义目录");
+  std::string directory = ReadSetting(settingsPath, kDirectoryKey);
   if (directory.empty() || directory.back() != '\\') directory += '\\';
   return directory;
 }
@@ -26,7 +26,7 @@ void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std
 }
 
 bool LinkReplyWanted(std::string_view settingsPath) {
-  return ReadSetting(settingsPath, "是否开启返回文件链接") == "是";
+  return ReadSetting(settingsPath, kLinkReplyKey) == "是";
 }
 
 }  // namespace kestrave
