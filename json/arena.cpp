@@ -1,6 +1,7 @@
 #include "json/arena.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "json/platform.h"
@@ -45,7 +46,27 @@ int ClassOf(std::size_t bytes, std::size_t* classBytes) {
   return index;
 }
 
+std::mutex detachedMutex;
+Arena* detachedArenas = nullptr;
+
 }  // namespace
+
+Arena* Arena::CreateDetached() {
+  Arena* arena = Create();
+  if (!arena) return nullptr;
+  std::lock_guard<std::mutex> hold(detachedMutex);
+  arena->nextDetached_ = detachedArenas;
+  detachedArenas = arena;
+  return arena;
+}
+
+void Arena::ReleaseDetached() {
+  std::lock_guard<std::mutex> hold(detachedMutex);
+  while (Arena* arena = detachedArenas) {
+    detachedArenas = arena->nextDetached_;
+    Release(arena);
+  }
+}
 
 Arena* Arena::Create() {
   void* memory = platform::HeapAllocZero(kFirstChunk);

@@ -15,6 +15,10 @@ class Arena {
   static Arena* Create();
   // Returns every block at once; the arena itself is gone afterwards.
   static void Release(Arena* arena);
+  // An allocator for a tree that no document owns. It is kept on a list of the module and
+  // released with all others of its kind by ReleaseDetached, at unload.
+  static Arena* CreateDetached();
+  static void ReleaseDetached();
 
   // A zero-filled block of at least bytes, 8-aligned, or nullptr.
   void* Allocate(std::size_t bytes);
@@ -31,6 +35,7 @@ class Arena {
   void* AllocateFromChunk(std::size_t bytes);
   void* AllocateLarge(std::size_t bytes);
 
+  Arena* nextDetached_ = nullptr;
   Chunk* chunks_ = nullptr;
   Large* large_ = nullptr;
   char* cursor_ = nullptr;

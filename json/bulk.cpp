@@ -318,14 +318,9 @@ JsonNode JsonNode::CopyOutW(std::u16string_view path) {
   Guard hold(*this);
   if (!node_) return JsonNode();
   ValueNode* node = MakePath(ArenaOf(node_), node_, path);
-  Arena* own = node ? Arena::Create() : nullptr;
-  if (!own) return JsonNode();
-  ValueNode* copy = CopySubtree(own, node);
-  if (!copy) {
-    Arena::Release(own);
-    return JsonNode();
-  }
-  return JsonNode(copy);
+  Arena* own = node ? Arena::CreateDetached() : nullptr;
+  ValueNode* copy = own ? CopySubtree(own, node) : nullptr;
+  return copy ? JsonNode(copy) : JsonNode();
 }
 
 JsonNode JsonNode::CopyOutA(std::string_view path) { return CopyOutW(Wide(path)); }

@@ -34,7 +34,10 @@ bool Report(std::int32_t code, std::int32_t position, std::int32_t* errorCode,
 }  // namespace
 
 void PrepareHeap() { platform::PrepareHeap(); }
-void ReleaseConstants() { platform::ReleaseConstants(); }
+void ReleaseConstants() {
+  platform::ReleaseConstants();
+  Arena::ReleaseDetached();
+}
 
 JsonObject::JsonObject() noexcept = default;
 

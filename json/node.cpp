@@ -3,6 +3,7 @@
 
 #include "json/handle.h"
 #include "json/number.h"
+#include "json/parser.h"
 #include "json/path.h"
 #include "json/writer.h"
 
@@ -298,6 +299,28 @@ bool JsonNode::SetNullW(std::u16string_view path) {
 }
 
 bool JsonNode::SetNullA(std::string_view path) { return SetNullW(Wide(path)); }
+
+namespace {
+
+bool ParseAt(ValueNode* base, std::u16string_view path, std::u16string_view json,
+             bool zeroUnitsFail, std::int32_t options) {
+  Arena* arena = ArenaOf(base);
+  ValueNode* node = MakePath(arena, base, path);
+  std::int32_t position = 0;
+  return node && ParseJson(arena, node, json, zeroUnitsFail, options, &position) == 0;
+}
+
+}  // namespace
+
+bool JsonNode::SetJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options) {
+  Guard hold(*this);
+  return node_ && ParseAt(node_, path, json, true, options);
+}
+
+bool JsonNode::SetJsonA(std::string_view path, std::string_view json, std::int32_t options) {
+  Guard hold(*this);
+  return node_ && ParseAt(node_, Wide(path), Wide(json), false, options);
+}
 
 std::u16string JsonNode::GetNumberTextW(std::u16string_view path) const {
   Guard hold(*this);

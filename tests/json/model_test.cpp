@@ -1,0 +1,215 @@
+// The tree under the handles: member tables, lists, clearing and copying; number texts; texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json/number.h"
+#include "json/platform.h"
+#include "json/tree.h"
+#include "json_test_util.h"
+
+namespace kestrave::json {
+namespace {
+
+using namespace detail;
+using testing::Compact;
+
+MemberTable* TableOf(const JsonNode& handle) { return handle.GetNode()->value.table; }
+
+TEST(Tree, KeyHash) {
+  EXPECT_EQ(HashKey(u"a", 1), 97);
+  EXPECT_EQ(HashKey(u"downloadurl", 11), 451470123);
+  EXPECT_EQ((HashKey(u"downloadurl", 11) & 0x7FFFFFFF) % 11, 5);
+}
+
+TEST(Tree, MemberTableGrowsAndKeepsOrder) {
+  JsonObject document;
+  document.ResetA();
+  std::string expected = "{";
+  for (int i = 0; i < 8; ++i) {
+    document.SetInt32A("k" + std::to_string(i), i);
+    expected += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  EXPECT_EQ(TableOf(document)->bucketCount, 11);
+  EXPECT_EQ(TableOf(document)->threshold, 8);
+  document.SetInt32A("k8", 8);
+  EXPECT_EQ(TableOf(document)->bucketCount, 23);
+  EXPECT_EQ(TableOf(document)->threshold, 17);
+  EXPECT_EQ(Compact(document), expected + ",\"k8\":8}");
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(document.GetInt32A("k" + std::to_string(i)), i);
+}
+
+TEST(Tree, PutUnderExistingKeyKeepsPosition) {
+  JsonObject document = testing::Parsed(R"({"a":1,"b":2,"c":3})");
+  document.SetStringA("b", "x");
+  EXPECT_EQ(Compact(document), R"({"a":1,"b":"x","c":3})");
+  EXPECT_EQ(document.GetCountA(""), 3);
+}
+
+TEST(Tree, DeleteMiddleMember) {
+  JsonObject document = testing::Parsed(R"({"a":1,"b":2,"c":3})");
+  EXPECT_TRUE(document.RemoveMemberA("", "b"));
+  EXPECT_EQ(Compact(document), R"({"a":1,"c":3})");
+  EXPECT_EQ(document.GetCountA(""), 2);
+  EXPECT_EQ(TableOf(document)->order.items[2], nullptr);
+  EXPECT_EQ(document.GetInt32A("c"), 3);
+}
+
+TEST(Tree, ClearedObjectHasNoContainer) {
+  JsonObject document = testing::Parsed(R"({"o":{"a":1}})");
+  document.ClearA("o");
+  EXPECT_EQ(document.GetTypeA("o"), kObject);
+  EXPECT_EQ(document.GetCountA("o"), 0);
+  JsonNode object = document.GetMemberA("", "o");
+  EXPECT_EQ(object.GetNode()->value.table, nullptr);
+  document.SetInt32A("o.b", 2);
+  EXPECT_EQ(TableOf(object)->bucketCount, 11);
+  EXPECT_EQ(Compact(document), R"({"o":{"b":2}})");
+}
+
+TEST(Tree, ListGrowth) {
+  JsonObject document = testing::Parsed("[]");
+  for (int i = 0; i < 9; ++i) document.AppendElementA("", kNull);
+  EXPECT_EQ(document.GetNode()->value.list->capacity, 17);
+  EXPECT_TRUE(document.MakeArrayA("", 3));
+  EXPECT_EQ(document.GetNode()->value.list->capacity, 3);
+}
+
+TEST(Tree, CopiesGetFormattedNumberTexts) {
+  JsonObject document = testing::Parsed("[1.50,+7,true,\"s\",null,{\"a\":[1]}]");
+  JsonNode copy = document.CopyOutA("");
+  EXPECT_EQ(Compact(copy), "[1.5,7,true,\"s\",null,{\"a\":[1]}]");
+  EXPECT_EQ(copy.GetParentA("").IsBound(), false);
+  EXPECT_EQ(copy.GetKeyA("[5].a"), "a");
+}
+
+TEST(Tree, BooleanFlag) {
+  JsonObject document;
+  document.ResetA();
+  document.SetBoolA("b", 5);
+  EXPECT_TRUE(document.GetBoolA("b"));
+  EXPECT_EQ(document.GetTextA("b"), "true");
+  EXPECT_EQ(document.GetNumberTextA("b"), "true");
+}
+
+TEST(Tree, NewNodeKinds) {
+  JsonObject document;
+  document.ResetA();
+  const char* texts[] = {"null", "0", "0", "false", "\"\"", "[]", "{}"};
+  for (std::int32_t kind = 0; kind <= 6; ++kind) {
+    ValueNode* node = document.NewNode(kind);
+    ASSERT_NE(node, nullptr);
+    JsonNode handle(node);
+    EXPECT_EQ(handle.GetTypeA(""), kind);
+    EXPECT_EQ(Compact(handle), texts[kind]);
+  }
+  EXPECT_EQ(document.NewNode(7), nullptr);
+  EXPECT_EQ(document.NewNode(-1), nullptr);
+}
+
+TEST(Tree, BindDoesNotFree) {
+  JsonObject document = testing::Parsed(R"({"a":[1],"b":2})");
+  JsonNode handle = document.GetMemberA("", "a");
+  handle.Bind(document.GetMemberA("", "b").GetNode());
+  EXPECT_EQ(Compact(handle), "2");
+  EXPECT_EQ(Compact(document), R"({"a":[1],"b":2})");
+}
+
+TEST(Handle, CloneAndLocks) {
+  JsonObject document = testing::Parsed(R"({"a":1})");
+  JsonNode root = document.Clone();
+  EXPECT_EQ(root.GetNode(), document.GetNode());
+  EXPECT_EQ(root.IsLockReady(), 1);
+  EXPECT_NE(root.GetLock().storage, document.GetLock().storage);
+  JsonNode copy = root;
+  EXPECT_EQ(copy.GetInt32A("a"), 1);
+  JsonNode unbound;
+  EXPECT_FALSE(unbound.IsBound());
+  EXPECT_EQ(unbound.IsLockReady(), 0);
+  EXPECT_EQ(unbound.GetTypeA(""), kAbsent);
+  EXPECT_FALSE(unbound.SetInt32A("a", 1));
+  EXPECT_EQ(unbound.NewNode(kNull), nullptr);
+  copy.DeleteLock();
+  EXPECT_EQ(copy.IsLockReady(), 0);
+  copy.InitLock();
+  EXPECT_EQ(copy.IsLockReady(), 1);
+}
+
+TEST(Number, Format) {
+  struct Row {
+    double value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0.1, "0.1"},
+      {1e20, "1e+020"},
+      {123456789012345.0, "1.234567890123e+014"},
+      {0.5, "0.5"},
+      {0.00001, "1e-005"},
+      {0.0001, "0.0001"},
+      {0, "0"},
+      {-0.0, "-0"},
+      {-2.5, "-2.5"},
+      {1234567890123.0, "1234567890123"},
+      {12345678901234.0, "1.234567890123e+013"},
+      {1e100, "1e+100"},
+      {1.5e-300, "1.5e-300"},
+      {1.0 / 3, "0.3333333333333"},
+      {9.99999999999999, "10"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(FormatDouble(row.value), row.text) << row.text;
+  EXPECT_EQ(FormatInt64(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+TEST(Number, Readings) {
+  EXPECT_EQ(ReadDoublePrefix(std::string_view("  3.5kg")), 3.5);
+  EXPECT_EQ(ReadDoublePrefix(std::string_view("+1e3")), 1000);
+  EXPECT_EQ(ReadDoublePrefix(std::string_view("-")), 0);
+  EXPECT_EQ(ReadDoublePrefix(std::string_view("1-2")), 1);
+  EXPECT_EQ(ReadDoublePrefix(std::string_view("-.5")), -0.5);
+  EXPECT_TRUE(std::isinf(ReadDoublePrefix(std::string_view("1e999"))));
+  EXPECT_EQ(ReadInt64Prefix(std::string_view(" -12abc")), -12);
+  EXPECT_EQ(ReadInt64Prefix(std::string_view("99999999999999999999")),
+            std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(ReadInt64Prefix(std::string_view("-99999999999999999999")),
+            std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(ReadInt32(u"-17x"), -17);
+  EXPECT_EQ(ReadInt32(u" 5"), 0);
+  EXPECT_EQ(TruncateToInt64(-2.9), -2);
+  EXPECT_EQ(TruncateToInt64(1e300), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(TruncateToInt64(std::nan("")), 0);
+}
+
+TEST(Platform, GbkConversion) {
+  struct Row {
+    const char* gbk;
+    std::u16string_view wide;
+  };
+  const Row rows[] = {
+      {"abc", u"abc"},
+      {"\xd6\xd0\xce\xc4", u"\u4e2d\u6587"},
+      {"\xa8\xa6", u"\u00e9"},
+      {"a\xb0\xa1z", u"a\u554az"},
+      {"", u""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(platform::GbkToUtf16(row.gbk), row.wide) << row.gbk;
+    EXPECT_EQ(platform::Utf16ToGbk(row.wide), row.gbk) << row.gbk;
+  }
+  EXPECT_EQ(platform::Utf16ToGbk(u"\u0e01"), "?");  // Thai is not in the code page
+}
+
+TEST(Platform, Comparisons) {
+  EXPECT_LT(platform::CompareText(u"a", u"b"), 0);
+  EXPECT_GT(platform::CompareText(u"b", u"a"), 0);
+  EXPECT_EQ(platform::CompareText(u"abc", u"abc"), 0);
+  EXPECT_LT(platform::CompareText(u"ab", u"abc"), 0);
+  EXPECT_LT(platform::CompareText(u"a", u"B"), 0);
+  EXPECT_EQ(platform::CompareTextNoCase(u"ABC", u"abc"), 0);
+  EXPECT_LT(platform::CompareTextNoCase(u"a", u"B"), 0);
+}
+
+}  // namespace
+}  // namespace kestrave::json

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json_test_util.h"
+
+namespace kestrave::json {
+namespace {
+
+using testing::Compact;
+using testing::U;
+
+struct ParseCase {
+  const char* input;
+  std::int32_t options;
+  std::int32_t code;
+  std::int32_t position;
+  const char* tree;  // compact text of the root afterwards
+};
+
+// Raw strings keep the JSON escapes readable.
+const ParseCase kParseCases[] = {
+    {R"({"downloadurl":"abc"})", 1, 0, 0, R"({"downloadurl":"abc"})"},
+    {"{}", 1, 0, 0, "{}"},
+    {" \t\r\n{ } ", 1, 0, 0, "{}"},
+    {R"({"a":1,})", 1, 0, 0, R"({"a":1})"},
+    {"[1,2,]", 1, 0, 0, "[1,2]"},
+    {"[1,,2]", 1, 0, 0, "[1,2]"},
+    {R"({"a":1,,"b":2})", 1, -6, 0, "{}"},
+    {"{,}", 1, -6, 0, "{}"},
+    {R"({"a":{"b":1} "c":2})", 1, 0, 0, R"({"a":{"b":1},"c":2})"},
+    {R"([[1] 2])", 1, 0, 0, "[[1],2]"},
+    {R"({"a":1 "c":2})", 1, -6, 5, "{}"},
+    {"{a:1}", 1, 0, 0, R"({"a":1})"},
+    {"{'a':'x'}", 1, 0, 0, R"({"a":"x"})"},
+    {R"({ "a" : "x y" , "b":[ 1 , 2 ] })", 1, 0, 0, R"({"a":"x y","b":[1,2]})"},
+    {R"({"a":1,"a":2})", 1, 0, 0, R"({"a":2})"},
+    {R"({"a":1,"b":2,"a":3})", 1, 0, 0, R"({"a":3,"b":2})"},
+    {R"({"a" x:1})", 1, -4, 5, "{}"},
+    {R"({"":1})", 1, -4, 3, "{}"},
+    {R"({"a"b":1})", 1, -4, 4, "{}"},
+    {R"({"a":})", 1, -6, 5, "{}"},
+    {R"({"a"})", 1, -6, 0, "{}"},
+    {R"({"a":"x})", 1, -7, 2, "{}"},
+    {R"(["ab)", 1, -7, 1, "[]"},
+    {"[1,2", 1, -5, 5, "[]"},
+    {R"({"a":[1)", 1, -5, 8, "{}"},
+    {"[[1][2]]", 1, -4, 4, "[]"},
+    {"{{", 1, -4, 1, "{}"},
+    {"{a{", 1, -4, 2, "{}"},
+    {"[1 [", 1, -6, 1, "[]"},
+    {"[tru]", 1, -6, 1, "[]"},
+    {"[\"ab\"c]", 1, -6, 1, "[]"},
+    {"]", 1, -6, 0, "{}"},
+    {"[1e5, -3, +3, 0.5, 1-2, 7]", 1, 0, 0, "[1e5,-3,+3,0.5,1-2,7]"},
+    {"[-, +, ., 1.50]", 1, 0, 0, "[-,+,.,1.50]"},
+    {"[1..2]", 1, -6, 1, "[]"},
+    {"[1e5e]", 1, -6, 1, "[]"},
+    {"[null,true,false]", 1, 0, 0, "[null,true,false]"},
+    {"123", 1, 0, 0, "123"},
+    {"123 ", 1, 0, 0, "123 "},
+    {R"( "abc")", 1, -6, 0, "{}"},
+    {R"("abc")", 1, 0, 0, R"("abc")"},
+    {"true ", 1, -6, 0, "{}"},
+    {"true", 1, 0, 0, "true"},
+    {"'", 1, -6, 0, "{}"},
+    {R"({"a":1}x)", 1, -6, 0, "{}"},
+    {R"({"a":1}x)", 3, 0, 0, R"({"a":1})"},
+    {R"(x{"a":1}x)", 3, 0, 0, R"({"a":1})"},
+    {R"({"a":1}{"b":2})", 1, 0, 0, R"({"a":1,"b":2})"},
+    {R"({"a":1}[2])", 1, 0, 0, "[2]"},
+    {R"(["\u0041\u0000B"])", 1, 0, 0, R"(["AB"])"},
+    {R"(["\u0041\u0000B"])", 0, 0, 0, R"(["\\u0041\\u0000B"])"},
+    {R"(["\u00e9"])", 1, 0, 0, "[\"\xa8\xa6\"]"},
+    {R"(["a\nb"])", 1, 0, 0, R"(["a\r\nb"])"},
+    {R"(["a\r\nb"])", 1, 0, 0, R"(["a\r\nb"])"},
+    {R"(["\n"])", 1, 0, 0, R"(["\r\n"])"},
+    {R"({"\nk":1})", 1, 0, 0, R"({"\nk":1})"},
+    {R"(['it\'s'])", 1, 0, 0, R"(["it\\'s"])"},
+    {R"(["a\"b\\c\/d\b\t\f\r"])", 1, 0, 0, R"(["a\"b\\c/d\b\t\f\r"])"},
+    {R"(["\q"])", 1, 0, 0, R"(["\\q"])"},
+    {R"({"k\"ey":1})", 1, 0, 0, R"({"k\"ey":1})"},
+    // Nothing reads past the end of the text.
+    {"[\"\\", 1, -7, 1, "[]"},
+    {"[\"\\u", 1, -7, 1, "[]"},
+    {"[\"\\u00", 1, -7, 1, "[]"},
+    {"{\"a\\", 1, -6, 0, "{}"},
+    {"\"\\u", 1, -6, 0, "{}"},
+    {"\"\\u\"", 1, 0, 0, R"("\\u")"},
+    {"\\", 1, -6, 0, "{}"},
+};
+
+TEST(Parser, Cases) {
+  for (const ParseCase& row : kParseCases) {
+    SCOPED_TRACE(row.input);
+    JsonObject document;
+    std::int32_t code = 99, position = 99;
+    bool ok = document.ParseA(row.input, row.options, &code, &position);
+    EXPECT_EQ(code, row.code);
+    EXPECT_EQ(position, row.position);
+    EXPECT_EQ(ok, row.code == 0);
+    EXPECT_EQ(Compact(document), row.tree);
+  }
+}
+
+TEST(Parser, NumberKindsAndValues) {
+  JsonObject document = testing::Parsed("[1e5, -3, +3, 0.5, 1-2, 7]");
+  const std::int32_t kinds[] = {kDouble, kInteger, kInteger, kDouble, kDouble, kInteger};
+  const double values[] = {1e5, -3, 3, 0.5, 1, 7};
+  for (int i = 0; i < 6; ++i) {
+    std::string path = "[" + std::to_string(i) + "]";
+    EXPECT_EQ(document.GetTypeA(path), kinds[i]) << path;
+    EXPECT_EQ(document.GetDoubleA(path), values[i]) << path;
+  }
+  EXPECT_EQ(document.GetTextA("[4]"), "1-2");
+}
+
+TEST(Parser, BlankBeforeMinusAtTopLevelReadsAsDouble) {
+  JsonObject document = testing::Parsed(" -5");
+  EXPECT_EQ(document.GetTypeA(""), kDouble);
+  EXPECT_EQ(document.GetDoubleA(""), -5);
+  EXPECT_EQ(document.GetTextA(""), " -5");
+}
+
+TEST(Parser, EmptyTexts) {
+  JsonObject document;
+  std::int32_t code = 99, position = 99;
+  EXPECT_TRUE(document.ParseA("", 1, &code, &position));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(document.GetTypeA(""), kObject);
+  EXPECT_EQ(document.GetCountA(""), 0);
+  EXPECT_FALSE(document.ParseW(u"", 1, &code, &position));
+  EXPECT_EQ(code, -2);
+  EXPECT_EQ(position, 0);
+  // A W text ends at its first NUL.
+  EXPECT_TRUE(document.ParseW(std::u16string_view(u"[1]\0[2", 6), 1, &code));
+  EXPECT_EQ(Compact(document), "[1]");
+}
+
+TEST(Parser, DeepNesting) {
+  for (int depth : {5000, 200000}) {
+    std::string text(depth, '[');
+    text += std::string(depth, ']');
+    JsonObject document;
+    std::int32_t code = 99;
+    ASSERT_TRUE(document.ParseA(text, 1, &code)) << code;
+    EXPECT_EQ(Compact(document), text);
+    JsonNode copy = document.CopyOutA("");
+    EXPECT_EQ(Compact(copy), text);
+  }
+}
+
+TEST(Parser, FailureKeepsRootAndItsKind) {
+  JsonObject document = testing::Parsed("[1,2,3]");
+  JsonNode root = document.Clone();
+  std::int32_t code = 0;
+  EXPECT_FALSE(document.ParseA("[1,", 1, &code));
+  EXPECT_EQ(code, -5);
+  EXPECT_EQ(root.GetNode(), document.GetNode());
+  EXPECT_EQ(document.GetTypeA(""), kArray);
+  EXPECT_EQ(Compact(root), "[]");
+}
+
+TEST(Parser, GbkText) {
+  // "中文" in GBK.
+  JsonObject document;
+  ASSERT_TRUE(document.ParseA("{\"name\":\"\xd6\xd0\xce\xc4\"}"));
+  EXPECT_EQ(document.GetTextW(u"name"), u"\u4e2d\u6587");
+  EXPECT_EQ(document.GetTextA("name"), "\xd6\xd0\xce\xc4");
+  EXPECT_EQ(document.ToJsonA(), "{\"name\":\"\xd6\xd0\xce\xc4\"}");
+  EXPECT_EQ(document.ToJsonW(), u"{\"name\":\"\u4e2d\u6587\"}");
+}
+
+TEST(Parser, ResetAndClose) {
+  JsonObject document;
+  std::int32_t code = 99;
+  EXPECT_TRUE(document.ResetA());
+  EXPECT_EQ(Compact(document), "{}");
+  EXPECT_TRUE(document.ResetA("[1]", 1, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Compact(document), "[1]");
+  EXPECT_FALSE(document.ResetW(u"", 1, &code));
+  EXPECT_EQ(code, -2);
+  document.Close();
+  EXPECT_FALSE(document.IsBound());
+  EXPECT_EQ(document.IsLockReady(), 0);
+  document.Close();
+  EXPECT_EQ(document.GetTypeA(""), kAbsent);
+  EXPECT_TRUE(document.ParseA(R"({"a":1})"));
+  EXPECT_EQ(document.GetInt32A("a"), 1);
+}
+
+TEST(Parser, MovedDocumentOwnsTheTree) {
+  JsonObject first = testing::Parsed(R"({"a":1})");
+  JsonObject second = std::move(first);
+  EXPECT_FALSE(first.IsBound());
+  EXPECT_EQ(second.GetInt32A("a"), 1);
+  first = std::move(second);
+  EXPECT_EQ(first.GetInt32A("a"), 1);
+}
+
+}  // namespace
+}  // namespace kestrave::json

@@ -1,0 +1,136 @@
+// Compact and pretty writing, the escape tables, and the round trip over large documents.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "json_test_util.h"
+
+namespace kestrave::json {
+namespace {
+
+using testing::Compact;
+using testing::Parsed;
+
+TEST(Writer, Compact) {
+  struct Row {
+    std::u16string_view input;
+    std::u16string_view output;
+  };
+  const Row rows[] = {
+      {uR"({"a":1.50,"b":"x\"y","c":[true,null]})", uR"({"a":1.50,"b":"x\"y","c":[true,null]})"},
+      {uR"({"a/b":"c/d"})", uR"({"a\/b":"c/d"})"},
+      {u"[\"\u00e9\u4e2d\"]", u"[\"\u00e9\u4e2d\"]"},
+      {u"[\"a\u0001b\"]", u"[\"a\u0001b\"]"},
+      {u"[\"\\u0001\"]", u"[\"\u0001\"]"},
+      {u"{}", u"{}"},
+      {u"[]", u"[]"},
+      {u"[[],{},[{}]]", u"[[],{},[{}]]"},
+      {u"[1 ,2 , 3]", u"[1,2,3]"},
+      {u"\"top\"", u"\"top\""},
+  };
+  for (const Row& row : rows) {
+    JsonObject document = Parsed(row.input);
+    EXPECT_EQ(document.ToJsonW(), row.output);
+  }
+}
+
+TEST(Writer, ToJsonAOfPaths) {
+  JsonObject document = Parsed("{\"a\":\"abc\",\"n\":+7,\"z\":\"\\u4e2d\"}");
+  EXPECT_EQ(document.ToJsonA("a"), "\"abc\"");
+  EXPECT_EQ(document.ToJsonA("n"), "+7");
+  EXPECT_EQ(document.ToJsonA("z"), "\"\xd6\xd0\"");
+  EXPECT_EQ(document.ToJsonA("missing"), "");
+  EXPECT_EQ(document.ToJsonW(u"missing"), u"");
+}
+
+TEST(Writer, ClearedContainers) {
+  JsonObject document = Parsed(R"({"a":[1],"o":{"x":1}})");
+  document.ClearA("a");
+  document.ClearA("o");
+  EXPECT_EQ(Compact(document), R"({"a":[],"o":{}})");
+  document.ClearA("");
+  EXPECT_EQ(Compact(document), "{}");
+  EXPECT_EQ(document.ToJsonA("", true), "{\r\n}");
+}
+
+TEST(Writer, Pretty) {
+  struct Row {
+    const char* input;
+    const char* output;
+  };
+  const Row rows[] = {
+      {R"({"a":1,"b":[1,{"c":2}]})",
+       "{\r\n\t\"a\":1,\r\n\t\"b\":[1,{\r\n\t\t\t\"c\":2\r\n\t\t}]\r\n}"},
+      {R"({"a":[{"b":1}]})", "{\r\n\t\"a\":[{\r\n\t\t\t\"b\":1\r\n\t\t}]\r\n}"},
+      {"{}", "{\r\n}"},
+      {R"({"a":{}})", "{\r\n\t\"a\":{\r\n\t}\r\n}"},
+      {"[1,[2]]", "[1,[2]]"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Parsed(row.input).ToJsonA("", true), row.output);
+}
+
+TEST(Writer, EscapeOff) {
+  JsonObject document = Parsed(R"({"k\"/":"a\"b\\c\td"})");
+  EXPECT_EQ(document.ToJsonA("", false, false), "{\"k\"/\":\"a\"b\\c\td\"}");
+  EXPECT_EQ(document.ToJsonA("", false, true), R"({"k\"\/":"a\"b\\c\td"})");
+}
+
+TEST(Writer, SmallCapacityGrows) {
+  JsonObject document = Parsed(R"({"key":"a long enough value to grow a tiny buffer"})");
+  for (std::int32_t capacity : {-5, 0, 1, 3, 100000}) {
+    EXPECT_EQ(document.ToJsonA("", false, true, capacity),
+              R"({"key":"a long enough value to grow a tiny buffer"})");
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Benchmark documents are UTF-8; widen them to UTF-16 by hand (BMP and surrogate pairs).
+std::u16string FromUtf8(const std::string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    char32_t code = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra) code = c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < text.size(); ++k) {
+      code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+  }
+  return out;
+}
+
+TEST(Writer, RoundTripOfBenchmarkDocuments) {
+  for (const char* name : {"twitter.json", "citm_catalog.json", "canada.json"}) {
+    SCOPED_TRACE(name);
+    std::string raw = ReadFile(std::string(KESTRAVE_BENCH_DATA) + "/" + name);
+    if (raw.empty()) GTEST_SKIP() << "benchmark documents not found at " << KESTRAVE_BENCH_DATA;
+    JsonObject first;
+    std::int32_t code = 99;
+    ASSERT_TRUE(first.ParseW(FromUtf8(raw), 1, &code)) << code;
+    std::u16string once = first.ToJsonW();
+    JsonObject second;
+    ASSERT_TRUE(second.ParseW(once, 1, &code)) << code;
+    EXPECT_TRUE(second.ToJsonW() == once);
+    EXPECT_EQ(second.ToJsonW(u"", true).size() > once.size(), true);
+  }
+}
+
+}  // namespace
+}  // namespace kestrave::json
