@@ -45,13 +45,13 @@ Body ParseABody(const Document& doc) {
 
 Body ToJsonWBody(const Document& doc) {
   auto d = Parsed(doc);
-  Require(d->ToJsonW().size() > doc.utf16.size() / 2, doc, "ToJsonW");
+  Require(d->ToJsonW().starts_with(u"{"), doc, "ToJsonW");
   return {[d] { KeepAlive(d->ToJsonW()); }, {}};
 }
 
 Body ToJsonABody(const Document& doc) {
   auto d = Parsed(doc);
-  Require(d->ToJsonA().size() > doc.gbk.size() / 2, doc, "ToJsonA");
+  Require(d->ToJsonA().starts_with("{"), doc, "ToJsonA");
   return {[d] { KeepAlive(d->ToJsonA()); }, {}};
 }
 
