@@ -137,7 +137,7 @@ TEST(Access, MakingPaths) {
       {"{}", "", "7"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.start) + " " + row.path);
+    SCOPED_TRACE(testing::Cat({row.start, " ", row.path}));
     JsonObject document = Parsed(row.start);
     EXPECT_TRUE(document.SetInt32A(row.path, 7));
     EXPECT_EQ(Compact(document), row.result);

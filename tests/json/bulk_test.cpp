@@ -208,7 +208,7 @@ TEST(Sorting, WithComparison) {
     document.SortA("", ByNumber, row.sign);
     std::string ids;
     for (std::int32_t i = 0; i < document.GetCountA(""); ++i) {
-      ids += document.GetTextA("[" + std::to_string(i) + "].i");
+      ids += document.GetTextA(testing::At(i, ".i"));
     }
     EXPECT_EQ(ids, row.ids) << row.input;
   }
@@ -221,11 +221,11 @@ TEST(Sorting, WithComparison) {
 TEST(Sorting, LargeArrayWithManyEqualKeys) {
   JsonObject document;
   document.ParseA("[]");
-  for (int i = 0; i < 3000; ++i) document.SetInt32A("[" + std::to_string(i) + "].k", (i * 7) % 5);
+  for (int i = 0; i < 3000; ++i) document.SetInt32A(testing::At(i, ".k"), (i * 7) % 5);
   document.SortA("", ByNumber, 1);
   for (int i = 1; i < 3000; ++i) {
-    ASSERT_LE(document.GetInt32A("[" + std::to_string(i - 1) + "].k"),
-              document.GetInt32A("[" + std::to_string(i) + "].k"));
+    ASSERT_LE(document.GetInt32A(testing::At(i - 1, ".k")),
+              document.GetInt32A(testing::At(i, ".k")));
   }
 }
 
@@ -253,7 +253,7 @@ TEST(Merging, Json) {
       {"[1]", "[0]", "{}", false, false, "[1]"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.target) + " <- " + row.text);
+    SCOPED_TRACE(testing::Cat({row.target, " <- ", row.text}));
     JsonObject document = Parsed(row.target);
     EXPECT_EQ(document.MergeJsonA(row.path, row.text, 1, row.addMissing), row.result);
     EXPECT_EQ(Compact(document), row.after);

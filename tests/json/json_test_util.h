@@ -1,6 +1,7 @@
 // Helpers shared by the JSON tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@ namespace kestrave::json::testing {
 // ASCII text widened to UTF-16.
 inline std::u16string U(std::string_view ascii) {
   return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Joins texts (gcc 12 at -O3 warns falsely on chains of string +).
+inline std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) joined.append(part);
+  return joined;
+}
+
+// An index path: "[i]" followed by rest.
+inline std::string At(int index, std::string_view rest = {}) {
+  return Cat({"[", std::to_string(index), "]", rest});
 }
 
 // A document parsed from UTF-16 text with the default options.

@@ -28,16 +28,17 @@ TEST(Tree, MemberTableGrowsAndKeepsOrder) {
   document.ResetA();
   std::string expected = "{";
   for (int i = 0; i < 8; ++i) {
-    document.SetInt32A("k" + std::to_string(i), i);
-    expected += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    document.SetInt32A(testing::Cat({"k", std::to_string(i)}), i);
+    expected += testing::Cat({i ? ",\"k" : "\"k", std::to_string(i), "\":", std::to_string(i)});
   }
   EXPECT_EQ(TableOf(document)->bucketCount, 11);
   EXPECT_EQ(TableOf(document)->threshold, 8);
   document.SetInt32A("k8", 8);
   EXPECT_EQ(TableOf(document)->bucketCount, 23);
   EXPECT_EQ(TableOf(document)->threshold, 17);
-  EXPECT_EQ(Compact(document), expected + ",\"k8\":8}");
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(document.GetInt32A("k" + std::to_string(i)), i);
+  EXPECT_EQ(Compact(document), testing::Cat({expected, ",\"k8\":8}"}));
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(document.GetInt32A(testing::Cat({"k", std::to_string(i)})), i);
 }
 
 TEST(Tree, PutUnderExistingKeyKeepsPosition) {

@@ -108,7 +108,7 @@ TEST(Parser, NumberKindsAndValues) {
   const std::int32_t kinds[] = {kDouble, kInteger, kInteger, kDouble, kDouble, kInteger};
   const double values[] = {1e5, -3, 3, 0.5, 1, 7};
   for (int i = 0; i < 6; ++i) {
-    std::string path = "[" + std::to_string(i) + "]";
+    std::string path = testing::At(i);
     EXPECT_EQ(document.GetTypeA(path), kinds[i]) << path;
     EXPECT_EQ(document.GetDoubleA(path), values[i]) << path;
   }

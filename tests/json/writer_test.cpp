@@ -119,7 +119,7 @@ std::u16string FromUtf8(const std::string& text) {
 TEST(Writer, RoundTripOfBenchmarkDocuments) {
   for (const char* name : {"twitter.json", "citm_catalog.json", "canada.json"}) {
     SCOPED_TRACE(name);
-    std::string raw = ReadFile(std::string(KESTRAVE_BENCH_DATA) + "/" + name);
+    std::string raw = ReadFile(testing::Cat({KESTRAVE_BENCH_DATA, "/", name}));
     if (raw.empty()) GTEST_SKIP() << "benchmark documents not found at " << KESTRAVE_BENCH_DATA;
     JsonObject first;
     std::int32_t code = 99;
