@@ -34,7 +34,7 @@ constexpr const char* kAnswer = "{\"downloadurl\":\"http://files.example/d?id=1\
 constexpr const char* kPrivateFile = "[file,fileId=/f-1,fileName=报告.docx,fileSize=2048]";
 constexpr const char* kGroupFile = "[file,fileId=/g-7,fileName=报告.docx,fileSize=2048]";
 
-// A setting and its value; a null value leaves the key out of the file.
+// The keys and values of a fresh settings file; a key not listed is missing.
 using Settings = std::vector<std::pair<const char*, const char*>>;
 
 HostCall FetchFriendFile(const std::string& id, const std::string& name) {
@@ -70,9 +70,7 @@ class TransferThroughDll : public ::testing::Test {
 
   void Configure(const Settings& settings) {
     DeleteFileA(host_.SettingsFile().c_str());
-    for (const auto& [key, value] : settings) {
-      if (value) host_.WriteSetting(key, value);
-    }
+    for (const auto& [key, value] : settings) host_.WriteSetting(key, value);
   }
 
   std::vector<HostCall> DeliverPrivate(const char* text, std::int64_t robot = kRobot) {
