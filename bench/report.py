@@ -94,16 +94,18 @@ def row_values(values, op, ours_lib, doc, row):
 
 
 def table(values, doc, size, out):
+    libs = [(lib, name) for lib, name in LIBS
+            if lib == "ours" or any(k[1] == lib and k[2] == doc for k in values)]
     out.append(f"\n#### {doc} ({size:,.0f} bytes of UTF-8)\n" if size else f"\n#### {doc}\n")
-    out.append("| Operation | unit | " + " | ".join(name for _, name in LIBS) +
+    out.append("| Operation | unit | " + " | ".join(name for _, name in libs) +
                " | ours / RapidJSON | target |")
-    out.append("|---|---|" + "---:|" * len(LIBS) + "---:|---|")
+    out.append("|---|---|" + "---:|" * len(libs) + "---:|---|")
     for row, op, ours_lib, unit in ROWS:
         v = row_values(values, op, ours_lib, doc, row)
         if all(x is None for x in v.values()):
             continue
         cells = [fmt(v.get(lib)) if lib in v and (lib == "ours" or len(v) > 2) else ""
-                 for lib, _ in LIBS]
+                 for lib, _ in libs]
         r = ratio(v.get("ours"), v.get("rapidjson"), invert=(unit == "ns"))
         out.append(f"| {row} | {unit} | " + " | ".join(cells) +
                    f" | {fmt(r) if r is not None else '–'} | {target(row, v)} |")
