@@ -24,14 +24,13 @@ namespace {
 
 constexpr std::size_t kFirstChunk = 8 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::size_t kSmallLimit = 512;
 constexpr std::size_t kClassLimit = 32 * 1024;
 
 std::size_t RoundUp(std::size_t bytes, std::size_t to) { return (bytes + to - 1) / to * to; }
 
 // Size classes: 8-byte steps up to 512 bytes, powers of two up to 32 KiB.
 int ClassOf(std::size_t bytes, std::size_t* classBytes) {
-  if (bytes <= kSmallLimit) {
+  if (bytes <= 512) {
     std::size_t rounded = RoundUp(bytes == 0 ? 1 : bytes, 8);
     *classBytes = rounded;
     return static_cast<int>(rounded / 8);
@@ -97,7 +96,7 @@ void Arena::Release(Arena* arena) {
   }
 }
 
-void* Arena::Allocate(std::size_t bytes) {
+void* Arena::AllocateSlow(std::size_t bytes) {
   if (bytes > kClassLimit) return AllocateLarge(bytes);
   std::size_t classBytes = 0;
   int index = ClassOf(bytes, &classBytes);

@@ -21,17 +21,35 @@ class Arena {
   static void ReleaseDetached();
 
   // A zero-filled block of at least bytes, 8-aligned, or nullptr.
-  void* Allocate(std::size_t bytes);
+  void* Allocate(std::size_t bytes) {
+    std::size_t rounded = (bytes + 7) & ~std::size_t{7};
+    if (rounded - 1 < kSmallLimit) {
+      void*& head = freeLists_[rounded / 8];
+      if (!head && static_cast<std::size_t>(limit_ - cursor_) >= rounded) {
+        void* block = cursor_;
+        cursor_ += rounded;
+        return block;
+      }
+    }
+    return AllocateSlow(bytes);
+  }
   // Gives back a block made by Allocate with the same size.
   void Free(void* block, std::size_t bytes);
   // Bytes held from the heap.
   std::size_t HeapBytes() const { return heapBytes_; }
+  // Length of the longest text parsed into the tree's root, a guess of its written size.
+  std::size_t TextHint() const { return textHint_; }
+  void NoteText(std::size_t units) {
+    if (units > textHint_) textHint_ = units;
+  }
 
  private:
   struct Chunk;
   struct Large;
   static constexpr int kClassCount = 71;
+  static constexpr std::size_t kSmallLimit = 512;
 
+  void* AllocateSlow(std::size_t bytes);
   void* AllocateFromChunk(std::size_t bytes);
   void* AllocateLarge(std::size_t bytes);
 
@@ -41,6 +59,7 @@ class Arena {
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t heapBytes_ = 0;
+  std::size_t textHint_ = 0;
   void* freeLists_[kClassCount] = {};
 };
 

@@ -25,6 +25,52 @@ constexpr std::size_t kFirstStack = 1024;
 constexpr std::size_t kKeyCacheSize = 512;
 
 inline bool IsBlank(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13; }
+
+// What a unit means while a token is scanned, outside strings. Units of 128 and above are
+// ordinary.
+enum Class : unsigned char {
+  kOrdinary,
+  kBlankUnit,
+  kQuoteUnit,
+  kEscape,
+  kOpener,
+  kCloser,
+  kComma,
+  kColon
+};
+
+struct ClassTable {
+  Class of[128] = {};
+  constexpr explicit ClassTable(char16_t closer, bool colon) {
+    of[9] = of[10] = of[13] = of[32] = kBlankUnit;
+    of['"'] = of['\''] = kQuoteUnit;
+    of['\\'] = kEscape;
+    of['{'] = of['['] = kOpener;
+    of[closer] = kCloser;
+    of[','] = kComma;
+    if (colon) of[':'] = kColon;
+  }
+  Class operator[](char16_t c) const { return c < 128 ? of[c] : kOrdinary; }
+};
+
+constexpr ClassTable kInArray(u']', false);
+constexpr ClassTable kInObject(u'}', true);
+
+// Units of a number token: digits, '.', exponents, signs, and the skipped units up to 32.
+enum NumberUnit : unsigned char { kNotNumber, kDigit, kDot, kExponent, kSign, kSkipped };
+
+struct NumberTable {
+  NumberUnit of[128] = {};
+  constexpr NumberTable() {
+    for (int c = 0; c <= 32; ++c) of[c] = kSkipped;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+    of['.'] = kDot;
+    of['e'] = of['E'] = kExponent;
+    of['+'] = of['-'] = kSign;
+  }
+};
+
+constexpr NumberTable kNumberUnits;
 inline bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
 
 int HexDigit(char16_t c) {
@@ -52,24 +98,19 @@ bool Matches(const char16_t* units, std::int32_t n, const char* word) {
 
 // The lenient number check; sets *isDouble for tokens that read as doubles.
 bool CheckNumber(const char16_t* units, std::int32_t n, bool* isDouble) {
-  int dots = 0, exponents = 0, signs = 0;
+  if (n == 0) return false;
+  int counts[6] = {};
   for (std::int32_t k = 0; k < n; ++k) {
     char16_t c = units[k];
-    if (c <= 32) continue;
-    bool digit = c >= u'0' && c <= u'9';
-    bool sign = c == u'+' || c == u'-';
-    if (c == u'.') {
-      ++dots;
-    } else if (k > 0 && (c == u'e' || c == u'E')) {
-      ++exponents;
-    } else if (sign) {
-      if (k > 0) ++signs;
-    } else if (!digit) {
-      return false;
-    }
+    NumberUnit kind = c < 128 ? kNumberUnits.of[c] : kNotNumber;
+    ++counts[kind];
+    if (k == 0 && (kind == kExponent || kind == kSign)) --counts[kind];  // a leading sign is free
+    if (k == 0 && kind == kExponent) return false;
   }
-  if (n == 0 || dots > 1 || exponents > 1 || signs > 1) return false;
-  *isDouble = dots || exponents || signs;
+  if (counts[kNotNumber] || counts[kDot] > 1 || counts[kExponent] > 1 || counts[kSign] > 1) {
+    return false;
+  }
+  *isDouble = counts[kDot] || counts[kExponent] || counts[kSign];
   return true;
 }
 
@@ -108,6 +149,25 @@ class Parser {
   std::int32_t Fail(std::int32_t code, std::int32_t position) {
     errorPos_ = position;
     return code;
+  }
+  // Scans a string from its opening quote at i to behind its closing quote; false when the text
+  // ends first. Escapes are passed over by their width and noted in *escaped.
+  bool ScanString(std::int32_t& i, bool* escaped) const {
+    char16_t quote = s_[i++];
+    while (i < length_) {
+      char16_t c = s_[i];
+      if (c == quote) {
+        ++i;
+        return true;
+      }
+      if (c == u'\\') {
+        i += EscapeWidth(i);
+        *escaped = true;
+        continue;
+      }
+      ++i;
+    }
+    return false;
   }
   // Width of the escape starting at i, kept inside the text.
   std::int32_t EscapeWidth(std::int32_t i) const {
@@ -206,52 +266,47 @@ std::int32_t Parser::StepArray(std::int32_t& i) {
     if (s_[i] == u',') return kOk;
   }
   std::int32_t g = i, n = 0;
-  char16_t quote = 0;
-  bool escaped = false;
+  bool open = false, escaped = false;
   while (i < length_) {
     char16_t c = s_[i];
-    if (quote) {
-      if (c == quote) {
-        quote = 0;
-      } else if (c == u'\\') {
+    switch (kInArray[c]) {
+      case kOrdinary:
+        do {
+          ++i;
+          ++n;
+        } while (i < length_ && kInArray[s_[i]] == kOrdinary);
+        continue;
+      case kBlankUnit:
+        ++i;
+        if (n == 0) g = i;
+        continue;
+      case kQuoteUnit: {
+        std::int32_t from = i;
+        open = !ScanString(i, &escaped);
+        n += i - from;
+        continue;
+      }
+      case kEscape: {
         std::int32_t width = EscapeWidth(i);
         i += width;
         n += width;
         escaped = true;
         continue;
       }
-      ++i;
-      ++n;
-      continue;
+      case kOpener:
+        if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
+        return Fail(kBadToken, g);
+      case kCloser:
+        stack_.Pop();
+        if (!stack_.Empty()) stack_.Top().state = kAfterNested;
+        if (n == 0) return kOk;
+        break;
+      default:  // the comma
+        break;
     }
-    if (IsBlank(c)) {
-      ++i;
-      if (n == 0) g = i;
-      continue;
-    }
-    if (IsQuote(c)) {
-      quote = c;
-    } else if (c == u'\\') {
-      std::int32_t width = EscapeWidth(i);
-      i += width;
-      n += width;
-      escaped = true;
-      continue;
-    } else if (c == u'{' || c == u'[') {
-      if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
-      return Fail(kBadToken, g);
-    } else if (c == u']') {
-      stack_.Pop();
-      if (!stack_.Empty()) stack_.Top().state = kAfterNested;
-      if (n == 0) return kOk;
-      break;
-    } else if (c == u',') {
-      break;
-    }
-    ++i;
-    ++n;
+    break;
   }
-  if (quote) return Fail(kOpenString, g);
+  if (open) return Fail(kOpenString, g);
   if (n == 0) return kOk;
   return Store(g, n, escaped, array);
 }
@@ -267,41 +322,42 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
   keyStart_ = i;
   keyLength_ = 0;
   keyEscaped_ = false;
-  bool keyClosed = false, readingKey = true, closed = false, escaped = false;
-  char16_t quote = 0;
+  bool keyClosed = false, readingKey = true, closed = false, escaped = false, open = false;
   std::int32_t g = 0, n = 0;
   while (i < length_) {
     char16_t c = s_[i];
     std::int32_t width = 1;
-    if (quote && c == quote) {
-      ++i;
-      if (readingKey) {
-        keyClosed = true;
-      } else {
-        ++n;
+    switch (kInObject[c]) {
+      case kOrdinary: {
+        if (readingKey && keyClosed) return Fail(kStructure, i);
+        std::int32_t from = i;
+        do {
+          ++i;
+        } while (i < length_ && kInObject[s_[i]] == kOrdinary);
+        (readingKey ? keyLength_ : n) += i - from;
+        continue;
       }
-      quote = 0;
-      continue;
-    }
-    if (!quote) {
-      if (IsBlank(c)) {
+      case kBlankUnit:
         ++i;
         if (readingKey && keyLength_ == 0) keyStart_ = i;
         if (!readingKey && n == 0) g = i;
         continue;
-      }
-      if (IsQuote(c)) {
-        ++i;
-        quote = c;
+      case kQuoteUnit: {
+        std::int32_t from = i;
         if (readingKey) {
-          if (keyLength_ > 0) return Fail(kStructure, i - 1);
-          keyStart_ = i;
+          if (keyLength_ > 0) return Fail(kStructure, i);
+          keyStart_ = i + 1;
+          open = !ScanString(i, &keyEscaped_);
+          keyLength_ = i - keyStart_ - (open ? 0 : 1);
+          keyClosed = !open;
         } else {
-          ++n;
+          open = !ScanString(i, &escaped);
+          n += i - from;
         }
         continue;
       }
-      if (c == u':' && readingKey) {
+      case kColon:
+        if (!readingKey) break;
         if (keyLength_ == 0) return Fail(kStructure, i);
         ++i;
         g = i;
@@ -309,30 +365,32 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
         readingKey = false;
         n = 0;
         continue;
-      }
-      if (c == u'{' || c == u'[') {
+      case kOpener:
         if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
         return Fail(kBadToken, g);
-      }
-      if (c == u'}') {
+      case kCloser:
         stack_.Pop();
         if (!stack_.Empty()) stack_.Top().state = kAfterNested;
         closed = true;
         if (keyLength_ == 0) return kOk;
         break;
-      }
-      if (c == u',') break;
+      case kComma:
+        break;
+      case kEscape:
+        width = EscapeWidth(i);
+        (readingKey ? keyEscaped_ : escaped) = true;
+        break;
+      default:
+        break;
     }
-    if (c == u'\\') {
-      width = EscapeWidth(i);
-      (readingKey ? keyEscaped_ : escaped) = true;
-    }
+    if (closed || c == u',') break;
+    // An ordinary unit (a colon in a value, an escape, anything else).
     if (readingKey && keyClosed) return Fail(kStructure, i);
     i += width;
     (readingKey ? keyLength_ : n) += width;
   }
   if (keyLength_ > 0 && n == 0) return Fail(kBadToken, g);
-  if (quote) return Fail(kOpenString, keyLength_ > 0 ? keyStart_ : g);
+  if (open) return Fail(kOpenString, keyLength_ > 0 ? keyStart_ : g);
   if (!closed) stack_.Top().state = kExpectKey;
   std::int32_t code = Store(g, n, escaped, object);
   keyStart_ = -1;
@@ -372,8 +430,9 @@ ValueNode* Parser::MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::
 // Gives node (without value) the value of the token of n units at g.
 bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
                         std::int32_t* code) {
+  if (n <= 0) return *code = Fail(kBadToken, g), false;
   const char16_t* token = s_ + g;
-  if (n > 0 && IsQuote(token[0])) {
+  if (IsQuote(token[0])) {
     if (n < 2 || token[n - 1] != token[0]) return *code = Fail(kBadToken, g), false;
     std::u16string_view body(token + 1, static_cast<std::size_t>(n - 2));
     char16_t* out = nullptr;
@@ -389,11 +448,12 @@ bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool es
     node->value.text = out;
     return true;
   }
-  if (Matches(token, n, "null")) {
+  if (token[0] == u'n' && Matches(token, n, "null")) {
     node->kind = kNull;
     return true;
   }
-  if (Matches(token, n, "true") || Matches(token, n, "false")) {
+  if ((token[0] == u't' && Matches(token, n, "true")) ||
+      (token[0] == u'f' && Matches(token, n, "false"))) {
     node->kind = kBoolean;
     node->value.flag = token[0] == u't';
     return true;
@@ -493,6 +553,7 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
   if (!target || !arena || (zeroUnitsFail && text.empty())) return kNoTarget;
   std::size_t end = text.find(u'\0');
   if (end != std::u16string_view::npos) text = text.substr(0, end);
+  if (!target->parent) arena->NoteText(text.size());
   Parser parser(arena, target, text.data(), static_cast<std::int32_t>(text.size()), options);
   return parser.Run(errorPosition);
 }

@@ -223,11 +223,11 @@ bool CopyChildren(Arena* arena, PodStack<CopyStep>& steps) {
 }  // namespace
 
 std::int32_t HashKey(const char16_t* units, std::size_t length) {
+  // Per unit: h * 31 + high byte, then * 31 + low byte, folded into one step.
   std::uint32_t h = 0;
   for (std::size_t i = length; i-- > 0;) {
     std::uint32_t unit = units[i];
-    h = h * 31 + (unit >> 8);
-    h = h * 31 + (unit & 0xFF);
+    h = h * 961 + (unit >> 8) * 31 + (unit & 0xFF);
   }
   return static_cast<std::int32_t>(h);
 }

@@ -28,43 +28,59 @@ struct EscapeTable {
 constexpr EscapeTable kValueEscapes(false);
 constexpr EscapeTable kKeyEscapes(true);
 
+// Collects units in a small buffer of its own and hands them to the result in pieces, so the
+// result grows by appends without zero-filling and the writing loop stays in cache.
 class Builder {
  public:
-  Builder(std::u16string& out, std::int32_t capacity) : out_(out) {
+  Builder(std::u16string& out, std::size_t capacity) : out_(out) {
     out_.clear();
-    out_.resize(static_cast<std::size_t>(capacity > 0 ? capacity : kDefaultCapacity));
+    out_.reserve(capacity);
   }
-  ~Builder() { out_.resize(length_); }
+  ~Builder() { Flush(); }
 
+  // Room for units (at most kRoom) in the buffer.
   char16_t* Reserve(std::size_t units) {
-    if (length_ + units > out_.size()) out_.resize(out_.size() * 2 + units);
-    return out_.data() + length_;
+    if (used_ + units > kRoom) Flush();
+    return buffer_ + used_;
   }
-  void Commit(std::size_t units) { length_ += units; }
+  void Commit(std::size_t units) { used_ += units; }
   void Put(char16_t unit) {
     *Reserve(1) = unit;
-    ++length_;
-  }
-  void Put(std::u16string_view units) {
-    std::memcpy(Reserve(units.size()), units.data(), units.size() * sizeof(char16_t));
-    length_ += units.size();
+    ++used_;
   }
   void PutAscii(std::string_view chars) {
     char16_t* to = Reserve(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) to[i] = static_cast<unsigned char>(chars[i]);
-    length_ += chars.size();
+    used_ += chars.size();
   }
   void PutTabs(std::size_t count) {
+    for (; count > kPiece; count -= kPiece) PutTabs(kPiece);
     char16_t* to = Reserve(count);
     for (std::size_t i = 0; i < count; ++i) to[i] = u'\t';
-    length_ += count;
+    used_ += count;
   }
   void PutQuoted(std::u16string_view text, const EscapeTable* table) {
-    // Worst case every unit doubles.
-    char16_t* to = Reserve(text.size() * 2 + 2);
+    Put(u'"');
+    while (!text.empty()) {
+      std::u16string_view piece = text.substr(0, kPiece);
+      text.remove_prefix(piece.size());
+      PutEscaped(piece, table);
+    }
+    Put(u'"');
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1024;
+  static constexpr std::size_t kRoom = 4 * kPiece;
+
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+  void PutEscaped(std::u16string_view piece, const EscapeTable* table) {
+    char16_t* to = Reserve(piece.size() * 2);  // every unit may double
     std::size_t k = 0;
-    to[k++] = u'"';
-    for (char16_t unit : text) {
+    for (char16_t unit : piece) {
       char16_t letter = (table && unit < 128) ? table->letter[unit] : 0;
       if (letter) {
         to[k++] = u'\\';
@@ -73,13 +89,12 @@ class Builder {
         to[k++] = unit;
       }
     }
-    to[k++] = u'"';
-    length_ += k;
+    used_ += k;
   }
 
- private:
   std::u16string& out_;
-  std::size_t length_ = 0;
+  std::size_t used_ = 0;
+  char16_t buffer_[kRoom];
 };
 
 struct Frame {
@@ -176,7 +191,13 @@ class Writer {
 
 bool WriteJson(const ValueNode* node, bool pretty, bool escape, std::int32_t capacity,
                std::u16string& out) {
-  Builder builder(out, capacity);
+  std::size_t reserve = capacity > 0 ? static_cast<std::size_t>(capacity) : kDefaultCapacity;
+  // A whole tree is about as long as the text it was parsed from.
+  if (!node->parent) {
+    std::size_t hint = ArenaOf(node)->TextHint();
+    reserve = hint + hint / 8 > reserve ? hint + hint / 8 : reserve;
+  }
+  Builder builder(out, reserve);
   Writer writer(builder, pretty, escape);
   return writer.Write(node);
 }
