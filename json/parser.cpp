@@ -99,24 +99,36 @@ bool Matches(const char16_t* units, std::int32_t n, const char* word) {
 // The lenient number check; sets *isDouble for tokens that read as doubles.
 bool CheckNumber(const char16_t* units, std::int32_t n, bool* isDouble) {
   if (n == 0) return false;
-  int counts[6] = {};
+  int dots = 0, exponents = 0, signs = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     char16_t c = units[k];
-    NumberUnit kind = c < 128 ? kNumberUnits.of[c] : kNotNumber;
-    ++counts[kind];
-    if (k == 0 && (kind == kExponent || kind == kSign)) --counts[kind];  // a leading sign is free
-    if (k == 0 && kind == kExponent) return false;
+    if (c >= u'0' && c <= u'9') continue;
+    switch (c < 128 ? kNumberUnits.of[c] : kNotNumber) {
+      case kDot:
+        ++dots;
+        break;
+      case kExponent:
+        if (k == 0) return false;
+        ++exponents;
+        break;
+      case kSign:
+        signs += k > 0;  // a leading sign is free
+        break;
+      case kSkipped:
+        break;
+      default:
+        return false;
+    }
   }
-  if (counts[kNotNumber] || counts[kDot] > 1 || counts[kExponent] > 1 || counts[kSign] > 1) {
-    return false;
-  }
-  *isDouble = counts[kDot] || counts[kExponent] || counts[kSign];
+  if (dots > 1 || exponents > 1 || signs > 1) return false;
+  *isDouble = dots || exponents || signs;
   return true;
 }
 
 struct Frame {
   ValueNode* node;
   std::int32_t state;
+  std::size_t firstChild;  // where the container's pending children start
 };
 
 struct CachedKey {
@@ -144,7 +156,9 @@ class Parser {
   bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
                   std::int32_t* code);
   bool PendingKey(KeyRef* key);
-  bool Attach(ValueNode* container, ValueNode* node);
+  bool AddPending(ValueNode* container, ValueNode* node);
+  std::int32_t Close(std::int32_t i);
+  void FreePending();
   char16_t* Scratch();
   std::int32_t Fail(std::int32_t code, std::int32_t position) {
     errorPos_ = position;
@@ -181,6 +195,7 @@ class Parser {
   std::int32_t length_;
   std::int32_t options_;
   PodStack<Frame> stack_;
+  PodStack<PendingChild> children_;
   std::int32_t keyStart_ = -1;
   std::int32_t keyLength_ = 0;
   bool keyEscaped_ = false;
@@ -213,6 +228,7 @@ std::int32_t Parser::Run(std::int32_t* errorPosition) {
   }
   if (code == kOk && !stack_.Empty()) code = Fail(kUnclosed, length_ + 1);
   if (code != kOk) {
+    FreePending();
     ClearValue(arena_, target_);
     *errorPosition = errorPos_;
   }
@@ -226,7 +242,7 @@ std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
       bool made = kind == kObject ? ToObject(arena_, target_) : ToArray(arena_, target_);
       if (!made) return Fail(kNoMemory, i);
     }
-    return stack_.Push({target_, state}) ? kOk : Fail(kNoMemory, i);
+    return stack_.Push({target_, state, children_.Size()}) ? kOk : Fail(kNoMemory, i);
   }
   Frame& top = stack_.Top();
   if (top.state != kExpectValue) return Fail(kStructure, i);
@@ -234,13 +250,16 @@ std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
     return Fail(kStructure, i);
   }
   ValueNode* container = top.node;
-  ValueNode* node = NewValueNode(arena_, kind);
+  // The container gets its storage when it closes, sized for its children.
+  auto* node = static_cast<ValueNode*>(arena_->Allocate(sizeof(ValueNode)));
   if (!node) return Fail(kNoMemory, i);
-  if (!Attach(container, node)) {
+  node->kind = kind;
+  node->link.arena = arena_;
+  if (!AddPending(container, node)) {
     FreeSubtree(arena_, node);
     return Fail(kNoMemory, i);
   }
-  return stack_.Push({node, state}) ? kOk : Fail(kNoMemory, i);
+  return stack_.Push({node, state, children_.Size()}) ? kOk : Fail(kNoMemory, i);
 }
 
 std::int32_t Parser::Step(std::int32_t& i) {
@@ -296,11 +315,10 @@ std::int32_t Parser::StepArray(std::int32_t& i) {
       case kOpener:
         if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
         return Fail(kBadToken, g);
-      case kCloser:
-        stack_.Pop();
-        if (!stack_.Empty()) stack_.Top().state = kAfterNested;
-        if (n == 0) return kOk;
-        break;
+      case kCloser: {
+        std::int32_t code = n == 0 ? kOk : Store(g, n, escaped, array);
+        return code == kOk ? Close(i) : code;
+      }
       default:  // the comma
         break;
     }
@@ -369,10 +387,8 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
         if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
         return Fail(kBadToken, g);
       case kCloser:
-        stack_.Pop();
-        if (!stack_.Empty()) stack_.Top().state = kAfterNested;
         closed = true;
-        if (keyLength_ == 0) return kOk;
+        if (keyLength_ == 0) return Close(i);
         break;
       case kComma:
         break;
@@ -394,7 +410,7 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
   if (!closed) stack_.Top().state = kExpectKey;
   std::int32_t code = Store(g, n, escaped, object);
   keyStart_ = -1;
-  return code;
+  return code == kOk && closed ? Close(i) : code;
 }
 
 std::int32_t Parser::Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container) {
@@ -406,7 +422,7 @@ std::int32_t Parser::Store(std::int32_t g, std::int32_t n, bool escaped, ValueNo
   }
   ValueNode* node = MakeValue(g, n, escaped, &code);
   if (!node) return code;
-  if (!Attach(container, node)) {
+  if (!AddPending(container, node)) {
     FreeSubtree(arena_, node);
     return Fail(kNoMemory, g);
   }
@@ -485,12 +501,34 @@ bool Parser::PendingKey(KeyRef* key) {
   return true;
 }
 
-bool Parser::Attach(ValueNode* container, ValueNode* node) {
-  if (container->kind == kArray) return AppendItem(arena_, container, node);
-  KeyRef key;
-  if (!PendingKey(&key)) return false;
-  keyStart_ = -1;
-  return PutMember(arena_, container, key, node);
+bool Parser::AddPending(ValueNode* container, ValueNode* node) {
+  PendingChild child{node, {}};
+  if (container->kind == kObject) {
+    if (!PendingKey(&child.key)) return false;
+    keyStart_ = -1;
+  }
+  return children_.Push(child);
+}
+
+// The container on top closes at i: it takes its pending children.
+std::int32_t Parser::Close(std::int32_t i) {
+  Frame frame = stack_.Top();
+  std::size_t count = children_.Size() - frame.firstChild;
+  PendingChild* first = count ? &children_.At(frame.firstChild) : nullptr;
+  // The target keeps what it had: {} into a fresh document leaves an object without storage.
+  bool keep = count == 0 && frame.node == target_;
+  if (!keep && !AdoptChildren(arena_, frame.node, first, static_cast<std::int32_t>(count))) {
+    return Fail(kNoMemory, i);
+  }
+  children_.Truncate(frame.firstChild);
+  stack_.Pop();
+  if (!stack_.Empty()) stack_.Top().state = kAfterNested;
+  return kOk;
+}
+
+void Parser::FreePending() {
+  for (std::size_t k = 0; k < children_.Size(); ++k) FreeSubtree(arena_, children_.At(k).node);
+  children_.Clear();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class PodStack {
   bool Empty() const { return count_ == 0; }
   std::size_t Size() const { return count_; }
   void Clear() { count_ = 0; }
+  void Truncate(std::size_t count) { count_ = count; }
 
  private:
   T* items_ = nullptr;

@@ -28,6 +28,15 @@ void FreeNumberText(Arena* arena, char* chars) {
   arena->Free(reinterpret_cast<char*>(head) - extra, extra + sizeof(TextHead) + head->length + 1);
 }
 
+// A list of exactly capacity slots (none for 0).
+bool InitExactList(Arena* arena, NodeList* list, std::int32_t capacity) {
+  list->capacity = capacity;
+  list->count = 0;
+  if (capacity == 0) return true;
+  list->items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
+  return list->items != nullptr;
+}
+
 bool InitList(Arena* arena, NodeList* list, std::int32_t capacity) {
   if (capacity <= 0) capacity = kDefaultCapacity;
   list->items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
@@ -54,12 +63,15 @@ void FreeListItems(Arena* arena, NodeList* list) {
   list->items = nullptr;
 }
 
-MemberTable* NewTable(Arena* arena, std::int32_t bucketCount) {
+// orderCapacity -1 gives the default order list.
+MemberTable* NewTable(Arena* arena, std::int32_t bucketCount, std::int32_t orderCapacity = -1) {
   if (bucketCount <= 0) bucketCount = kDefaultBuckets;
   auto* table = static_cast<MemberTable*>(arena->Allocate(sizeof(MemberTable)));
   if (!table) return nullptr;
   table->buckets = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * bucketCount));
-  if (!table->buckets || !InitList(arena, &table->order, 0)) {
+  bool listed = orderCapacity < 0 ? InitList(arena, &table->order, 0)
+                                  : InitExactList(arena, &table->order, orderCapacity);
+  if (!table->buckets || !listed) {
     arena->Free(table->buckets, sizeof(ValueNode*) * bucketCount);
     arena->Free(table, sizeof(MemberTable));
     return nullptr;
@@ -575,6 +587,49 @@ bool DeleteItem(NodeList* list, std::int32_t position) {
                sizeof(ValueNode*) * (list->count - position - 1));
   list->items[--list->count] = nullptr;
   return true;
+}
+
+namespace {
+
+bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
+  if (!array->value.list) {
+    auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+    if (!list) return false;
+    if (!InitExactList(arena, list, count)) {
+      arena->Free(list, sizeof(NodeList));
+      return false;
+    }
+    array->value.list = list;
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (!AppendItem(arena, array, children[k].node)) return false;
+    children[k].node = nullptr;
+  }
+  return true;
+}
+
+bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
+  if (!object->value.table) {
+    std::int32_t buckets = kDefaultBuckets;
+    while (static_cast<std::int32_t>(static_cast<float>(buckets) * kLoadFactor) < count) {
+      buckets = buckets * 2 + 1;
+    }
+    MemberTable* table = NewTable(arena, buckets, count);
+    if (!table) return false;
+    object->value.table = table;
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (!PutMember(arena, object, children[k].key, children[k].node)) return false;
+    children[k].node = nullptr;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count) {
+  if (container->kind == kArray) return AdoptElements(arena, container, children, count);
+  return AdoptMembers(arena, container, children, count);
 }
 
 const NodeList* ChildList(const ValueNode* node) {

@@ -128,6 +128,17 @@ bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node);
 std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, ValueNode* node);
 bool DeleteItem(NodeList* list, std::int32_t position);
 
+// A child made before its container: the parser collects an array's elements or an object's
+// members and hands them over when the container closes.
+struct PendingChild {
+  ValueNode* node;
+  KeyRef key;
+};
+// Puts the children into container in order (appended, or put under their keys, later keys
+// replacing earlier ones in place). A container without storage gets storage of the exact size.
+// Each child taken is set to nullptr in children; on failure the rest stay for the caller.
+bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count);
+
 // Children in order: members of an object, elements of an array; none for other kinds.
 const NodeList* ChildList(const ValueNode* node);
 std::int32_t ChildCount(const ValueNode* node);
