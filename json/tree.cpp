@@ -255,10 +255,11 @@ Arena* ArenaOf(const ValueNode* node) {
 }
 
 char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags) {
+  if (length > kMaxTextLength) return nullptr;
   auto* head = static_cast<TextHead*>(arena->Allocate(TextBlockBytes(length)));
   if (!head) return nullptr;
-  head->length = static_cast<std::uint32_t>(length);
-  head->flags = flags;
+  head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
+  head->flags = flags & 3;
   auto* text = reinterpret_cast<char16_t*>(head + 1);
   if (length) std::memcpy(text, units, length * sizeof(char16_t));
   return text;
@@ -272,9 +273,10 @@ void FreeText(Arena* arena, const char16_t* units) {
 }
 
 char* NewNumberText(Arena* arena, const char16_t* units, std::size_t length) {
+  if (length > kMaxTextLength) return nullptr;
   auto* head = static_cast<TextHead*>(arena->Allocate(sizeof(TextHead) + length + 1));
   if (!head) return nullptr;
-  head->length = static_cast<std::uint32_t>(length);
+  head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
   auto* chars = reinterpret_cast<char*>(head + 1);
   for (std::size_t i = 0; i < length; ++i) chars[i] = static_cast<char>(units[i]);
   return chars;
@@ -286,7 +288,7 @@ char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
   if (!block) return nullptr;
   if (value) std::memcpy(block, value, sizeof(double));
   auto* head = reinterpret_cast<TextHead*>(block + extra);
-  head->length = static_cast<std::uint32_t>(chars.size());
+  head->length = static_cast<std::uint32_t>(chars.size()) & kMaxTextLength;
   head->flags = value ? kHasValue : 0;
   auto* text = reinterpret_cast<char*>(head + 1);
   std::memcpy(text, chars.data(), chars.size());
@@ -600,6 +602,17 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
       return false;
     }
     array->value.list = list;
+  }
+  NodeList* list = array->value.list;
+  if (list->capacity - list->count >= count) {
+    for (std::int32_t k = 0; k < count; ++k) {
+      ValueNode* node = children[k].node;
+      node->parent = array;
+      node->link.next = nullptr;
+      list->items[list->count++] = node;
+      children[k].node = nullptr;
+    }
+    return true;
   }
   for (std::int32_t k = 0; k < count; ++k) {
     if (!AppendItem(arena, array, children[k].node)) return false;

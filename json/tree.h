@@ -19,9 +19,11 @@ namespace detail {
 
 // Header in front of every text block (keys, strings, number texts).
 struct TextHead {
-  std::uint32_t length;  // code units (UTF-16) or bytes (number texts), without the NUL
-  std::uint32_t flags;   // kSharedKey, kHasValue
+  std::uint32_t length : 30;  // code units (UTF-16) or bytes (number texts), without the NUL
+  std::uint32_t flags : 2;    // kSharedKey, kHasValue
 };
+static_assert(sizeof(TextHead) == 4);
+inline constexpr std::size_t kMaxTextLength = (std::size_t{1} << 30) - 1;
 inline constexpr std::uint32_t kSharedKey = 1;  // a key interned by the parser: never freed alone
 inline constexpr std::uint32_t kHasValue = 2;   // a number text followed by its binary value
 
