@@ -4,29 +4,23 @@
 #include "plugin/module.h"
 #include "plugin/records.h"
 
-#ifdef KESTRAVE_HAVE_TRANSFER
 #include "transfer/group_transfer.h"
 #include "transfer/private_transfer.h"
-#endif
 
 namespace kestrave {
 
 void HandlePrivateMessage(const void* record) {
   const RecordCopy copy(record, kPrivateMessageLayout);
-#ifdef KESTRAVE_HAVE_TRANSFER
   using namespace private_message;
   TransferPrivateFile(Module().hostApi, Module().settingsPath, copy.Int64At(kFromAccount),
                       copy.Int64At(kRobotAccount), copy.TextAt(kMessageText));
-#endif
 }
 
 void HandleGroupMessage(const void* record) {
   const RecordCopy copy(record, kGroupMessageLayout);
-#ifdef KESTRAVE_HAVE_TRANSFER
   using namespace group_message;
   TransferGroupFile(Module().hostApi, Module().settingsPath, copy.Int64At(kRobotAccount),
                     copy.Int64At(kGroupNumber), copy.TextAt(kMessageText));
-#endif
 }
 
 void HandleGuildPush(const void* record) { const RecordCopy copy(record, kGuildPushLayout); }

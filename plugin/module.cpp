@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#ifdef KESTRAVE_HAVE_JSON
 #include "json/json.h"
-#endif
 
 namespace kestrave {
 namespace {
@@ -36,18 +34,14 @@ void StartModule() {
   const std::wstring dir = RunDirectory();
   if (!dir.empty()) SetCurrentDirectoryW(dir.c_str());
   state = std::make_unique<ModuleState>();
-#ifdef KESTRAVE_HAVE_JSON
   json::PrepareHeap();
-#endif
 }
 
 void StopModule() {
   if (!state) return;
   state->hostApi.SetKeyAndTable(nullptr, nullptr);
   state.reset();
-#ifdef KESTRAVE_HAVE_JSON
   json::ReleaseConstants();
-#endif
 }
 
 ModuleState& Module() { return *state; }
