@@ -62,6 +62,10 @@ void AddRapidJsonCases(const std::vector<Document>& docs, Cases& out);
 void AddNlohmannCases(const std::vector<Document>& docs, Cases& out);
 void AddCJsonCases(const std::vector<Document>& docs, Cases& out);
 
+// Puts the libraries' cases of one operation on one document next to each other, so that a
+// change of the machine's load during a run touches all of them alike.
+void OrderForComparison(Cases& cases);
+
 // Splits a path a.b[2].c into keys and indices for the peers, which have no such syntax.
 struct Segment {
   std::string key;

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     AddRapidJsonCases(docs, cases);
     AddNlohmannCases(docs, cases);
     AddCJsonCases(docs, cases);
+    OrderForComparison(cases);
     Register(cases);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

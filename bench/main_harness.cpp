@@ -140,6 +140,7 @@ int Run(int argc, char** argv) {
   Cases cases;
   AddOurCases(docs, cases);
   AddRapidJsonCases(docs, cases);
+  OrderForComparison(cases);
   std::vector<Result> results;
   for (const Case& c : cases) {
     if (!std::regex_search(c.op + "/" + c.lib + "/" + c.doc->name, options.filter)) continue;

@@ -32,10 +32,16 @@ def load(path):
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     values, sizes = {}, {}
+    # With repetitions, the medians stand for their runs.
+    medians = any(b.get("aggregate_name") == "median" for b in data["benchmarks"])
     for b in data["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+        if b.get("error_occurred"):
             continue
-        op, lib, doc = b["name"].split("/")[:3]
+        if medians and b.get("run_type") == "iteration":
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        op, lib, doc = b.get("run_name", b["name"]).split("/")[:3]
         if "doc_bytes" in b:
             sizes[doc] = b["doc_bytes"]
         if "heap_bytes" in b:

@@ -1,8 +1,15 @@
-#include <cstdlib>
-
 #include "cases.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kestrave::bench {
+
+void OrderForComparison(Cases& cases) {
+  std::stable_sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) {
+    return a.doc != b.doc ? a.doc < b.doc : a.op < b.op;
+  });
+}
 
 std::vector<Segment> SplitPath(const std::string& path) {
   std::vector<Segment> out;
