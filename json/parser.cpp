@@ -43,12 +43,12 @@ struct ClassTable {
   Class of[128] = {};
   constexpr explicit ClassTable(char16_t closer, bool colon) {
     of[9] = of[10] = of[13] = of[32] = kBlankUnit;
-    of['"'] = of['\''] = kQuoteUnit;
-    of['\\'] = kEscape;
-    of['{'] = of['['] = kOpener;
+    of[u'"'] = of[u'\''] = kQuoteUnit;
+    of[u'\\'] = kEscape;
+    of[u'{'] = of[u'['] = kOpener;
     of[closer] = kCloser;
-    of[','] = kComma;
-    if (colon) of[':'] = kColon;
+    of[u','] = kComma;
+    if (colon) of[u':'] = kColon;
   }
   Class operator[](char16_t c) const { return c < 128 ? of[c] : kOrdinary; }
 };
@@ -64,9 +64,9 @@ struct NumberTable {
   constexpr NumberTable() {
     for (int c = 0; c <= 32; ++c) of[c] = kSkipped;
     for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
-    of['.'] = kDot;
-    of['e'] = of['E'] = kExponent;
-    of['+'] = of['-'] = kSign;
+    of[u'.'] = kDot;
+    of[u'e'] = of[u'E'] = kExponent;
+    of[u'+'] = of[u'-'] = kSign;
   }
 };
 
@@ -492,7 +492,9 @@ bool Parser::PendingKey(KeyRef* key) {
   }
   std::int32_t hash = HashKey(units.data(), units.size());
   CachedKey& cached = keys_[static_cast<std::uint32_t>(hash) % kKeyCacheSize];
-  if (!cached.text || cached.hash != hash || TextView(cached.text) != units) {
+  bool same = cached.text && cached.hash == hash && TextLength(cached.text) == units.size() &&
+              std::memcmp(cached.text, units.data(), units.size() * sizeof(char16_t)) == 0;
+  if (!same) {
     const char16_t* text = NewText(arena_, units.data(), units.size(), kSharedKey);
     if (!text) return false;
     cached = {hash, text};
@@ -529,6 +531,19 @@ std::int32_t Parser::Close(std::int32_t i) {
 void Parser::FreePending() {
   for (std::size_t k = 0; k < children_.Size(); ++k) FreeSubtree(arena_, children_.At(k).node);
   children_.Clear();
+}
+
+// Index of the first NUL unit, or the size; four units at a time.
+std::size_t FindNul(std::u16string_view text) {
+  constexpr std::uint64_t kLow = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word - kLow) & ~word & kHigh) break;
+  }
+  while (i < text.size() && text[i] != 0) ++i;
+  return i;
 }
 
 }  // namespace
@@ -589,8 +604,7 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
   if (!errorPosition) errorPosition = &scratchPosition;
   *errorPosition = 0;
   if (!target || !arena || (zeroUnitsFail && text.empty())) return kNoTarget;
-  std::size_t end = text.find(u'\0');
-  if (end != std::u16string_view::npos) text = text.substr(0, end);
+  text = text.substr(0, FindNul(text));
   if (!target->parent) arena->NoteText(text.size());
   Parser parser(arena, target, text.data(), static_cast<std::int32_t>(text.size()), options);
   return parser.Run(errorPosition);

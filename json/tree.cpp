@@ -235,12 +235,16 @@ bool CopyChildren(Arena* arena, PodStack<CopyStep>& steps) {
 }  // namespace
 
 std::int32_t HashKey(const char16_t* units, std::size_t length) {
-  // Per unit: h * 31 + high byte, then * 31 + low byte, folded into one step.
-  std::uint32_t h = 0;
-  for (std::size_t i = length; i-- > 0;) {
+  // Per unit: h * 31 + high byte, then * 31 + low byte, folded into one step (x below), and two
+  // units per round so that one multiplication carries the chain.
+  auto x = [units](std::size_t i) -> std::uint32_t {
     std::uint32_t unit = units[i];
-    h = h * 961 + (unit >> 8) * 31 + (unit & 0xFF);
-  }
+    return (unit >> 8) * 31 + (unit & 0xFF);
+  };
+  std::uint32_t h = 0;
+  std::size_t i = length;
+  if (i & 1) h = x(--i);
+  for (; i >= 2; i -= 2) h = h * 923521u + x(i - 1) * 961u + x(i - 2);
   return static_cast<std::int32_t>(h);
 }
 

@@ -14,14 +14,14 @@ constexpr std::int32_t kDefaultCapacity = 1024;
 struct EscapeTable {
   char16_t letter[128] = {};
   constexpr EscapeTable(bool slash) {
-    letter['\\'] = u'\\';
-    letter['"'] = u'"';
+    letter[u'\\'] = u'\\';
+    letter[u'"'] = u'"';
     letter[8] = u'b';
     letter[9] = u't';
     letter[10] = u'n';
     letter[12] = u'f';
     letter[13] = u'r';
-    if (slash) letter['/'] = u'/';
+    if (slash) letter[u'/'] = u'/';
   }
 };
 

@@ -13,8 +13,9 @@ using kestrave::json::JsonObject;
 
 void CheckRoundTrip(const JsonObject& document) {
   std::u16string text = document.ToJsonW();
-  // Number texts with inner blanks and lone line feeds settle over a few rounds.
-  for (int round = 0; round < 64; ++round) {
+  // Each round that changes the text turns a lone line feed into CR LF or drops units from a
+  // number text with inner blanks, so the text settles within as many rounds as it has units.
+  for (std::size_t round = 0, rounds = text.size() + 16; round < rounds; ++round) {
     JsonObject again;
     std::int32_t code = 0;
     if (!again.ParseW(text, 1, &code)) return;  // e.g. an empty key, which the writer can write
