@@ -3,7 +3,6 @@
 #include "hostapi/host_memory.h"
 #include "plugin/module.h"
 #include "plugin/records.h"
-
 #include "transfer/group_transfer.h"
 #include "transfer/private_transfer.h"
 
