@@ -24,6 +24,13 @@ constexpr std::int32_t kAfterNested = 3;
 constexpr std::size_t kFirstStack = 1024;
 constexpr std::size_t kKeyCacheSize = 512;
 
+// Four UTF-16 units in a 64-bit word: whether one of them is 0.
+constexpr std::uint64_t kLowUnits = 0x0001000100010001ull;
+constexpr std::uint64_t kHighBits = 0x8000800080008000ull;
+inline bool HasZeroUnit(std::uint64_t word) {
+  return ((word - kLowUnits) & ~word & kHighBits) != 0;
+}
+
 inline bool IsBlank(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13; }
 
 // What a unit means while a token is scanned, outside strings. Units of 128 and above are
@@ -168,6 +175,13 @@ class Parser {
   // ends first. Escapes are passed over by their width and noted in *escaped.
   bool ScanString(std::int32_t& i, bool* escaped) const {
     char16_t quote = s_[i++];
+    const std::uint64_t quotes = kLowUnits * quote, backslashes = kLowUnits * u'\\';
+    while (i + 4 <= length_) {
+      std::uint64_t word;
+      std::memcpy(&word, s_ + i, sizeof word);
+      if (HasZeroUnit(word ^ quotes) || HasZeroUnit(word ^ backslashes)) break;
+      i += 4;
+    }
     while (i < length_) {
       char16_t c = s_[i];
       if (c == quote) {
@@ -535,12 +549,11 @@ void Parser::FreePending() {
 
 // Index of the first NUL unit, or the size; four units at a time.
 std::size_t FindNul(std::u16string_view text) {
-  constexpr std::uint64_t kLow = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
   std::size_t i = 0;
   for (; i + 4 <= text.size(); i += 4) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
-    if ((word - kLow) & ~word & kHigh) break;
+    if (HasZeroUnit(word)) break;
   }
   while (i < text.size() && text[i] != 0) ++i;
   return i;

@@ -104,40 +104,44 @@ std::u16string GbkToUtf16(std::string_view text) {
   std::u16string out(text.begin(), text.begin() + asciiEnd);
   if (ascii) return out;
   const GbkTables* gbk = Tables();
+  out.resize(text.size());  // never more units than bytes
+  char16_t* to = out.data() + asciiEnd;
   for (std::size_t i = asciiEnd; i < text.size() && text[i] != 0; ++i) {
     unsigned byte = static_cast<unsigned char>(text[i]);
+    char16_t unit = kUnknown;
     if (byte < 0x80) {
-      out += static_cast<char16_t>(byte);
+      unit = static_cast<char16_t>(byte);
     } else if (byte == 0x80) {
-      out += gbk ? gbk->single80 : kUnknown;
+      unit = gbk ? gbk->single80 : kUnknown;
     } else if (byte >= kLeadFirst && byte <= kLeadLast && i + 1 < text.size()) {
       unsigned trail = static_cast<unsigned char>(text[i + 1]);
-      if (trail < kTrailFirst || trail > kTrailLast || trail == 0x7F) {
-        out += kUnknown;
-        continue;
+      if (trail >= kTrailFirst && trail <= kTrailLast && trail != 0x7F) {
+        char16_t decoded =
+            gbk ? gbk->decode[(byte - kLeadFirst) * kTrailCount + trail - kTrailFirst] : 0;
+        if (decoded) unit = decoded;
+        ++i;
       }
-      char16_t unit =
-          gbk ? gbk->decode[(byte - kLeadFirst) * kTrailCount + trail - kTrailFirst] : 0;
-      out += unit ? unit : kUnknown;
-      ++i;
-    } else {
-      out += kUnknown;
     }
+    *to++ = unit;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
 std::string Utf16ToGbk(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const GbkTables* gbk = nullptr;
-  for (std::size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != 0 && text[end] < 0x80) ++end;
+  std::string out(text.begin(), text.begin() + end);
+  if (end == text.size() || text[end] == 0) return out;
+  const GbkTables* gbk = Tables();
+  out.resize(text.size() * 2);  // at most two bytes a unit
+  char* to = out.data() + end;
+  for (std::size_t i = end; i < text.size() && text[i] != 0; ++i) {
     char16_t unit = text[i];
     if (unit < 0x80) {
-      out += static_cast<char>(unit);
+      *to++ = static_cast<char>(unit);
       continue;
     }
-    if (!gbk) gbk = Tables();
     std::uint16_t code = gbk ? gbk->encode[unit] : 0;
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -145,14 +149,15 @@ std::string Utf16ToGbk(std::u16string_view text) {
       code = 0;
     }
     if (!code) {
-      out += '?';
+      *to++ = '?';
     } else if (code < 0x100) {
-      out += static_cast<char>(code);
+      *to++ = static_cast<char>(code);
     } else {
-      out += static_cast<char>(code >> 8);
-      out += static_cast<char>(code & 0xFF);
+      *to++ = static_cast<char>(code >> 8);
+      *to++ = static_cast<char>(code & 0xFF);
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 

@@ -625,6 +625,35 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
   return true;
 }
 
+// Members into a table made for them: room in the order list and buckets for all of them.
+bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
+  MemberTable* table = object->value.table;
+  for (std::int32_t k = 0; k < count; ++k) {
+    ValueNode* node = children[k].node;
+    const KeyRef& key = children[k].key;
+    ValueNode** head = &table->buckets[BucketOf(key.hash, table->bucketCount)];
+    ValueNode* old = *head;
+    while (old && !(old->key == key.shared && key.shared) && !SameKey(old, key)) {
+      old = old->link.next;
+    }
+    node->parent = object;
+    if (old) {
+      ReplaceMember(arena, table, old, node);
+    } else {
+      const char16_t* text = key.shared ? key.shared : NewText(arena, key.units, key.length, 0);
+      if (!text) return false;
+      node->key = text;
+      node->keyHash = key.hash;
+      node->link.next = *head;
+      *head = node;
+      table->order.items[table->order.count++] = node;
+      ++table->count;
+    }
+    children[k].node = nullptr;
+  }
+  return true;
+}
+
 bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   if (!object->value.table) {
     std::int32_t buckets = kDefaultBuckets;
@@ -634,6 +663,7 @@ bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::
     MemberTable* table = NewTable(arena, buckets, count);
     if (!table) return false;
     object->value.table = table;
+    return FillFreshTable(arena, object, children, count);
   }
   for (std::int32_t k = 0; k < count; ++k) {
     if (!PutMember(arena, object, children[k].key, children[k].node)) return false;
