@@ -656,9 +656,11 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
 
 bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   if (!object->value.table) {
-    std::int32_t buckets = kDefaultBuckets;
+    // Sized for its members at the table's load factor, odd as the grown counts are.
+    std::int32_t buckets = count * 4 / 3 | 1;
+    if (buckets < 3) buckets = 3;
     while (static_cast<std::int32_t>(static_cast<float>(buckets) * kLoadFactor) < count) {
-      buckets = buckets * 2 + 1;
+      buckets += 2;
     }
     MemberTable* table = NewTable(arena, buckets, count);
     if (!table) return false;
