@@ -10,7 +10,7 @@ using namespace detail;
 namespace {
 
 bool IsWithin(const ValueNode* node, const ValueNode* ancestor) {
-  for (; node; node = node->parent) {
+  for (; node; node = Parent(node)) {
     if (node == ancestor) return true;
   }
   return false;
@@ -30,7 +30,7 @@ bool AppendCopy(Arena* arena, ValueNode* array, ValueNode* copy) {
 }
 
 KeyRef KeyOfNode(const ValueNode* node) {
-  return KeyRef{node->key, TextLength(node->key), node->keyHash, nullptr};
+  return KeyRef{node->key, TextLength(node->key), KeyHash(node), nullptr};
 }
 
 // A source that lies inside the target would change under the operation: it is read from a
@@ -57,7 +57,7 @@ bool CopyChildrenInto(Arena* arena, ValueNode* target, const ValueNode* source) 
   for (std::int32_t i = 0; ok && children && i < children->count; ++i) {
     const ValueNode* child = children->items[i];
     ValueNode* copy = CopySubtree(arena, child);
-    ok = target->kind == kObject ? PutCopy(arena, target, KeyOfNode(child), copy)
+    ok = Kind(target) == kObject ? PutCopy(arena, target, KeyOfNode(child), copy)
                                  : AppendCopy(arena, target, copy);
   }
   return ok;
@@ -65,10 +65,10 @@ bool CopyChildrenInto(Arena* arena, ValueNode* target, const ValueNode* source) 
 
 // Merges source (owned: it is put into the tree or freed) into target.
 bool Merge(Arena* arena, ValueNode* target, ValueNode* source, bool addMissing) {
-  if (target->kind != kObject || source->kind != kObject) {
-    if (target->key && target->parent) {
+  if (Kind(target) != kObject || Kind(source) != kObject) {
+    if (target->key && Parent(target)) {
       KeyRef key = KeyOfNode(target);
-      return PutCopy(arena, target->parent, key, source);
+      return PutCopy(arena, Parent(target), key, source);
     }
     FreeSubtree(arena, source);
     return false;
@@ -92,7 +92,7 @@ bool Merge(Arena* arena, ValueNode* target, ValueNode* source, bool addMissing) 
 // Replaces keys by the member names of an object with a container; returns their count.
 template <typename Text, typename Convert>
 std::int32_t ListKeys(const ValueNode* node, std::vector<Text>& keys, Convert convert) {
-  if (!node || node->kind != kObject || !node->value.table) return 0;
+  if (!node || Kind(node) != kObject || !node->value.table) return 0;
   const NodeList& order = node->value.table->order;
   std::vector<Text> listed;
   listed.reserve(static_cast<std::size_t>(order.count));
@@ -142,7 +142,7 @@ bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   if (!node_) return false;
   Arena* arena = ArenaOf(node_);
   ValueNode* node = MakePath(arena, node_, path);
-  if (!node || node->kind != kArray || !node->value.list) return false;
+  if (!node || Kind(node) != kArray || !node->value.list) return false;
   NodeList* list = node->value.list;
   if (index < 0 || index >= list->count) return false;
   ValueNode* removed = list->items[index];
@@ -220,7 +220,7 @@ JsonNode JsonNode::InsertElementW(std::u16string_view path, std::int32_t index, 
     FreeSubtree(arena, element);
     return JsonNode();
   }
-  element->parent = node;
+  SetParent(element, node);
   element->link.next = nullptr;
   return JsonNode(element);
 }
@@ -258,7 +258,7 @@ bool JsonNode::SetElementCopyW(std::u16string_view path, std::int32_t index,
   if (index < list->count) {
     ValueNode* old = list->items[index];
     list->items[index] = copy;
-    copy->parent = node;
+    SetParent(copy, node);
     copy->link.next = nullptr;
     FreeSubtree(arena, old);
     return true;
@@ -283,7 +283,7 @@ bool JsonNode::AppendElementsA(std::string_view path, const JsonNode& source) {
   ValueNode* node = MakePath(arena, node_, Wide(path));
   SafeSource safe(arena, source.GetNode(), node);
   const ValueNode* from = safe.get();
-  if (!node || !from || from->kind != kArray) return false;
+  if (!node || !from || Kind(from) != kArray) return false;
   if (!EnsureArray(arena, node) || !from->value.list) return false;
   return CopyChildrenInto(arena, node, from);
 }
@@ -295,8 +295,8 @@ bool JsonNode::MergeMembersA(std::string_view path, const JsonNode& source) {
   ValueNode* node = MakePath(arena, node_, Wide(path));
   SafeSource safe(arena, source.GetNode(), node);
   const ValueNode* from = safe.get();
-  if (!node || !from || from->kind != kObject) return false;
-  if (node->kind != kObject && !ToObject(arena, node)) return false;
+  if (!node || !from || Kind(from) != kObject) return false;
+  if (Kind(node) != kObject && !ToObject(arena, node)) return false;
   if (!node->value.table || !from->value.table) return false;
   return CopyChildrenInto(arena, node, from);
 }
@@ -357,7 +357,7 @@ bool JsonNode::SortMembersW(std::u16string_view path, std::int32_t descending,
                             std::int32_t ignoreCase) const {
   Guard hold(*this);
   ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
-  if (!node || node->kind != kObject || !node->value.table) return false;
+  if (!node || Kind(node) != kObject || !node->value.table) return false;
   auto compareKeys = ignoreCase ? platform::CompareTextNoCase : platform::CompareText;
   bool swapped = descending & 1;
   SortList(&node->value.table->order, [&](const ValueNode* a, const ValueNode* b) {
@@ -375,8 +375,8 @@ void JsonNode::SortW(std::u16string_view path, CompareFn compare, std::intptr_t 
   Guard hold(*this);
   ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
   if (!node || !compare) return;
-  NodeList* list = node->kind == kArray                         ? node->value.list
-                   : node->kind == kObject && node->value.table ? &node->value.table->order
+  NodeList* list = Kind(node) == kArray                         ? node->value.list
+                   : Kind(node) == kObject && node->value.table ? &node->value.table->order
                                                                 : nullptr;
   JsonNode first, second;
   SortList(list, [&](ValueNode* a, ValueNode* b) {

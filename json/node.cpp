@@ -19,7 +19,7 @@ std::u16string Ascii16(std::string_view chars) {
 
 std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
   if (!node) return {};
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kDouble:
     case kInteger:
       return Ascii16(NumberText(node));
@@ -123,7 +123,7 @@ std::string JsonNode::ToJsonA(std::string_view path, bool pretty, bool escape,
 std::int32_t JsonNode::GetTypeW(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
-  return node ? node->kind : kAbsent;
+  return node ? Kind(node) : kAbsent;
 }
 
 std::int32_t JsonNode::GetTypeA(std::string_view path) const { return GetTypeW(Wide(path)); }
@@ -131,7 +131,7 @@ std::int32_t JsonNode::GetTypeA(std::string_view path) const { return GetTypeW(W
 JsonNode JsonNode::GetParentW(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
-  return node && node->parent ? JsonNode(node->parent) : JsonNode();
+  return node && Parent(node) ? JsonNode(Parent(node)) : JsonNode();
 }
 
 JsonNode JsonNode::GetParentA(std::string_view path) const { return GetParentW(Wide(path)); }
@@ -150,7 +150,7 @@ bool JsonNode::RemoveMemberW(std::u16string_view path, std::u16string_view key) 
   Arena* arena = ArenaOf(node_);
   ValueNode* node = MakePath(arena, node_, path);
   ValueNode* removed = nullptr;
-  if (!node || node->kind != kObject ||
+  if (!node || Kind(node) != kObject ||
       !DeleteMember(arena, node->value.table, KeyOf(key), &removed)) {
     return false;
   }
@@ -202,7 +202,7 @@ JsonNode JsonNode::InsertMemberA(std::string_view path, std::int32_t position, s
 JsonNode JsonNode::GetMemberW(std::u16string_view path, std::u16string_view key) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
-  if (!node || node->kind != kObject) return JsonNode();
+  if (!node || Kind(node) != kObject) return JsonNode();
   ValueNode* member = FindMember(node->value.table, KeyOf(key));
   return member ? JsonNode(member) : JsonNode();
 }
@@ -342,7 +342,7 @@ bool JsonNode::GetBoolW(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
   if (!node) return false;
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kDouble:
       return std::fabs(NumberAsDouble(node)) > 1e-7;
     case kInteger:
@@ -360,7 +360,7 @@ double JsonNode::GetDoubleW(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
   if (!node) return 0;
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kDouble:
     case kInteger:
       return NumberAsDouble(node);
@@ -379,7 +379,7 @@ std::int64_t JsonNode::GetInt64W(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
   if (!node) return 0;
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kDouble:
     case kInteger:
       return NumberAsInt64(node);
@@ -398,7 +398,7 @@ std::int32_t JsonNode::GetInt32W(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
   if (!node) return 0;
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kDouble:
     case kInteger:
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(NumberAsInt64(node)));

@@ -252,7 +252,7 @@ std::int32_t Parser::Run(std::int32_t* errorPosition) {
 std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
   std::int32_t state = kind == kObject ? kExpectKey : kExpectValue;
   if (stack_.Empty()) {
-    if (target_->kind != kind) {
+    if (Kind(target_) != kind) {
       bool made = kind == kObject ? ToObject(arena_, target_) : ToArray(arena_, target_);
       if (!made) return Fail(kNoMemory, i);
     }
@@ -260,14 +260,14 @@ std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
   }
   Frame& top = stack_.Top();
   if (top.state != kExpectValue) return Fail(kStructure, i);
-  if (top.node->kind == kObject && (keyStart_ < 0 || keyLength_ <= 0)) {
+  if (Kind(top.node) == kObject && (keyStart_ < 0 || keyLength_ <= 0)) {
     return Fail(kStructure, i);
   }
   ValueNode* container = top.node;
   // The container gets its storage when it closes, sized for its children.
   auto* node = static_cast<ValueNode*>(arena_->Allocate(sizeof(ValueNode)));
   if (!node) return Fail(kNoMemory, i);
-  node->kind = kind;
+  SetKind(node, kind);
   node->link.arena = arena_;
   if (!AddPending(container, node)) {
     FreeSubtree(arena_, node);
@@ -278,7 +278,7 @@ std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
 
 std::int32_t Parser::Step(std::int32_t& i) {
   if (stack_.Empty()) return StepOutside(i);
-  return stack_.Top().node->kind == kArray ? StepArray(i) : StepObject(i);
+  return Kind(stack_.Top().node) == kArray ? StepArray(i) : StepObject(i);
 }
 
 std::int32_t Parser::StepOutside(std::int32_t& i) {
@@ -474,17 +474,17 @@ bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool es
     }
     out = NewText(arena_, body.data(), body.size(), 0);
     if (!out) return *code = Fail(kNoMemory, g), false;
-    node->kind = kString;
+    SetKind(node, kString);
     node->value.text = out;
     return true;
   }
   if (token[0] == u'n' && Matches(token, n, "null")) {
-    node->kind = kNull;
+    SetKind(node, kNull);
     return true;
   }
   if ((token[0] == u't' && Matches(token, n, "true")) ||
       (token[0] == u'f' && Matches(token, n, "false"))) {
-    node->kind = kBoolean;
+    SetKind(node, kBoolean);
     node->value.flag = token[0] == u't';
     return true;
   }
@@ -492,7 +492,7 @@ bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool es
   if (!CheckNumber(token, n, &isDouble)) return *code = Fail(kBadToken, g), false;
   char* number = NewNumberText(arena_, token, static_cast<std::size_t>(n));
   if (!number) return *code = Fail(kNoMemory, g), false;
-  node->kind = isDouble ? kDouble : kInteger;
+  SetKind(node, isDouble ? kDouble : kInteger);
   node->value.number = number;
   return true;
 }
@@ -509,7 +509,7 @@ bool Parser::PendingKey(KeyRef* key) {
   bool same = cached.text && cached.hash == hash && TextLength(cached.text) == units.size() &&
               std::memcmp(cached.text, units.data(), units.size() * sizeof(char16_t)) == 0;
   if (!same) {
-    const char16_t* text = NewText(arena_, units.data(), units.size(), kSharedKey);
+    const char16_t* text = NewKey(arena_, units.data(), units.size(), hash, kSharedKey);
     if (!text) return false;
     cached = {hash, text};
   }
@@ -519,7 +519,7 @@ bool Parser::PendingKey(KeyRef* key) {
 
 bool Parser::AddPending(ValueNode* container, ValueNode* node) {
   PendingChild child{node, {}};
-  if (container->kind == kObject) {
+  if (Kind(container) == kObject) {
     if (!PendingKey(&child.key)) return false;
     keyStart_ = -1;
   }
@@ -618,7 +618,7 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
   *errorPosition = 0;
   if (!target || !arena || (zeroUnitsFail && text.empty())) return kNoTarget;
   text = text.substr(0, FindNul(text));
-  if (!target->parent) arena->NoteText(text.size());
+  if (!Parent(target)) arena->NoteText(text.size());
   Parser parser(arena, target, text.data(), static_cast<std::int32_t>(text.size()), options);
   return parser.Run(errorPosition);
 }

@@ -98,9 +98,9 @@ ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments) {
     if (!node) continue;
     if (segment.isIndex) {
       node =
-          (node->kind == kArray || node->kind == kObject) ? ChildAt(node, segment.index) : nullptr;
+          (Kind(node) == kArray || Kind(node) == kObject) ? ChildAt(node, segment.index) : nullptr;
     } else {
-      node = node->kind == kObject ? FindMember(node->value.table, MakeKey(segment.key)) : nullptr;
+      node = Kind(node) == kObject ? FindMember(node->value.table, MakeKey(segment.key)) : nullptr;
     }
   }
   return node;

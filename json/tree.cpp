@@ -104,7 +104,7 @@ bool GrowTable(Arena* arena, MemberTable* table) {
   for (std::int32_t b = 0; b < table->bucketCount; ++b) {
     for (ValueNode* node = table->buckets[b]; node;) {
       ValueNode* next = node->link.next;
-      std::int32_t target = BucketOf(node->keyHash, count);
+      std::int32_t target = BucketOf(KeyHash(node), count);
       node->link.next = buckets[target];
       buckets[target] = node;
       node = next;
@@ -125,13 +125,13 @@ std::int32_t IndexInList(const NodeList* list, const ValueNode* node) {
 }
 
 bool SameKey(const ValueNode* node, const KeyRef& key) {
-  return node->keyHash == key.hash && TextLength(node->key) == key.length &&
+  return KeyHash(node) == key.hash && TextLength(node->key) == key.length &&
          std::memcmp(node->key, key.units, key.length * sizeof(char16_t)) == 0;
 }
 
 // Releases the value of node; its children go onto the stack (linked through parent).
 void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kString:
       FreeText(arena, node->value.text);
       break;
@@ -142,7 +142,7 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
     case kArray:
       if (NodeList* list = node->value.list) {
         for (std::int32_t i = 0; i < list->count; ++i) {
-          list->items[i]->parent = *stack;
+          SetParent(list->items[i], *stack);
           *stack = list->items[i];
         }
         FreeListItems(arena, list);
@@ -153,8 +153,8 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       if (MemberTable* table = node->value.table) {
         for (std::int32_t i = 0; i < table->order.count; ++i) {
           ValueNode* member = table->order.items[i];
-          FreeText(arena, member->key);
-          member->parent = *stack;
+          FreeKey(arena, member->key);
+          SetParent(member, *stack);
           *stack = member;
         }
         FreeListItems(arena, &table->order);
@@ -171,7 +171,7 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
 void DrainStack(Arena* arena, ValueNode* stack) {
   while (stack) {
     ValueNode* node = stack;
-    stack = node->parent;
+    stack = Parent(node);
     ReleaseValue(arena, node, &stack);
     arena->Free(node, sizeof(ValueNode));
   }
@@ -180,14 +180,14 @@ void DrainStack(Arena* arena, ValueNode* stack) {
 ValueNode* NewBareNode(Arena* arena, std::int32_t kind) {
   auto* node = static_cast<ValueNode*>(arena->Allocate(sizeof(ValueNode)));
   if (!node) return nullptr;
-  node->kind = kind;
+  SetKind(node, kind);
   node->link.arena = arena;
   return node;
 }
 
 // A copy of node's own value (containers empty), detached.
 ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
-  switch (node->kind) {
+  switch (Kind(node)) {
     case kDouble:
       return NewDoubleNode(arena, NumberAsDouble(node));
     case kInteger:
@@ -197,13 +197,13 @@ ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
     case kString:
       return NewStringNode(arena, TextView(node->value.text));
     default:
-      return NewValueNode(arena, node->kind);
+      return NewValueNode(arena, Kind(node));
   }
 }
 
 bool AddCopyOfChild(Arena* arena, ValueNode* into, const ValueNode* child, ValueNode* copy) {
-  if (into->kind == kArray) return AppendItem(arena, into, copy);
-  KeyRef key{child->key, TextLength(child->key), child->keyHash, nullptr};
+  if (Kind(into) == kArray) return AppendItem(arena, into, copy);
+  KeyRef key{child->key, TextLength(child->key), KeyHash(child), nullptr};
   return PutMember(arena, into, key, copy);
 }
 
@@ -254,7 +254,7 @@ KeyRef MakeKey(std::u16string_view key) {
 }
 
 Arena* ArenaOf(const ValueNode* node) {
-  while (node->parent) node = node->parent;
+  while (Parent(node)) node = Parent(node);
   return node->link.arena;
 }
 
@@ -267,6 +267,28 @@ char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::
   auto* text = reinterpret_cast<char16_t*>(head + 1);
   if (length) std::memcpy(text, units, length * sizeof(char16_t));
   return text;
+}
+
+const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, std::int32_t hash,
+                       std::uint32_t flags) {
+  if (length > kMaxTextLength) return nullptr;
+  auto* block = static_cast<char*>(arena->Allocate(sizeof(std::int32_t) + TextBlockBytes(length)));
+  if (!block) return nullptr;
+  std::memcpy(block, &hash, sizeof hash);
+  auto* head = reinterpret_cast<TextHead*>(block + 4);
+  head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
+  head->flags = flags & 3;
+  auto* text = reinterpret_cast<char16_t*>(block + 8);
+  if (length) std::memcpy(text, units, length * sizeof(char16_t));
+  return text;
+}
+
+void FreeKey(Arena* arena, const char16_t* key) {
+  if (!key) return;
+  const TextHead* head = reinterpret_cast<const TextHead*>(key) - 1;
+  if (head->flags & kSharedKey) return;
+  arena->Free(const_cast<char*>(reinterpret_cast<const char*>(key) - 8),
+              sizeof(std::int32_t) + TextBlockBytes(head->length));
 }
 
 void FreeText(Arena* arena, const char16_t* units) {
@@ -300,13 +322,13 @@ char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
 }
 
 std::string_view NumberText(const ValueNode* node) {
-  if ((node->kind != kDouble && node->kind != kInteger) || !node->value.number) return {};
+  if ((Kind(node) != kDouble && Kind(node) != kInteger) || !node->value.number) return {};
   return std::string_view(node->value.number, NumberHead(node->value.number)->length);
 }
 
 double NumberAsDouble(const ValueNode* node) {
-  if (node->kind == kInteger) return static_cast<double>(NumberAsInt64(node));
-  if (node->kind != kDouble || !node->value.number) return 0;
+  if (Kind(node) == kInteger) return static_cast<double>(NumberAsInt64(node));
+  if (Kind(node) != kDouble || !node->value.number) return 0;
   const TextHead* head = NumberHead(node->value.number);
   if (head->flags & kHasValue) {
     double value;
@@ -317,8 +339,8 @@ double NumberAsDouble(const ValueNode* node) {
 }
 
 std::int64_t NumberAsInt64(const ValueNode* node) {
-  if (node->kind == kDouble) return TruncateToInt64(NumberAsDouble(node));
-  if (node->kind != kInteger) return 0;
+  if (Kind(node) == kDouble) return TruncateToInt64(NumberAsDouble(node));
+  if (Kind(node) != kInteger) return 0;
   return ReadInt64Prefix(NumberText(node));
 }
 
@@ -393,7 +415,7 @@ void ClearValue(Arena* arena, ValueNode* node) {
 
 void FreeSubtree(Arena* arena, ValueNode* node) {
   if (!node) return;
-  node->parent = nullptr;
+  SetParent(node, nullptr);
   DrainStack(arena, node);
 }
 
@@ -402,7 +424,7 @@ bool ToObject(Arena* arena, ValueNode* node, std::int32_t bucketCount) {
   MemberTable* table = NewTable(arena, bucketCount);
   if (!table) return false;
   node->value.table = table;
-  node->kind = kObject;
+  SetKind(node, kObject);
   return true;
 }
 
@@ -411,7 +433,7 @@ bool ToArray(Arena* arena, ValueNode* node, std::int32_t capacity) {
   NodeList* list = NewList(arena, capacity);
   if (!list) return false;
   node->value.list = list;
-  node->kind = kArray;
+  SetKind(node, kArray);
   return true;
 }
 
@@ -419,7 +441,7 @@ bool AssignDouble(Arena* arena, ValueNode* node, double value) {
   ClearValue(arena, node);
   char* text = NewNumberText(arena, FormatDouble(value), &value);
   if (!text) return false;
-  node->kind = kDouble;
+  SetKind(node, kDouble);
   node->value.number = text;
   return true;
 }
@@ -428,14 +450,14 @@ bool AssignInteger(Arena* arena, ValueNode* node, std::int64_t value) {
   ClearValue(arena, node);
   char* text = NewNumberText(arena, FormatInt64(value), nullptr);
   if (!text) return false;
-  node->kind = kInteger;
+  SetKind(node, kInteger);
   node->value.number = text;
   return true;
 }
 
 bool AssignBool(Arena* arena, ValueNode* node, std::int32_t flag) {
   ClearValue(arena, node);
-  node->kind = kBoolean;
+  SetKind(node, kBoolean);
   node->value.flag = flag != 0;
   return true;
 }
@@ -444,14 +466,14 @@ bool AssignString(Arena* arena, ValueNode* node, std::u16string_view text) {
   ClearValue(arena, node);
   char16_t* copy = NewText(arena, text.data(), text.size(), 0);
   if (!copy) return false;
-  node->kind = kString;
+  SetKind(node, kString);
   node->value.text = copy;
   return true;
 }
 
 void AssignNull(Arena* arena, ValueNode* node) {
   ClearValue(arena, node);
-  node->kind = kNull;
+  SetKind(node, kNull);
 }
 
 bool AssignCopy(Arena* arena, ValueNode* node, const ValueNode* source) {
@@ -459,25 +481,25 @@ bool AssignCopy(Arena* arena, ValueNode* node, const ValueNode* source) {
   ValueNode* copy = CopySubtree(arena, source);
   if (!copy) return false;
   ClearValue(arena, node);
-  node->kind = copy->kind;
+  SetKind(node, Kind(copy));
   node->value = copy->value;
   if (const NodeList* children = ChildList(node)) {
-    for (std::int32_t i = 0; i < children->count; ++i) children->items[i]->parent = node;
+    for (std::int32_t i = 0; i < children->count; ++i) SetParent(children->items[i], node);
   }
   copy->value.bits = 0;
-  copy->kind = kNull;
+  SetKind(copy, kNull);
   FreeSubtree(arena, copy);
   return true;
 }
 
 bool EnsureObject(Arena* arena, ValueNode* object) {
-  if (object->kind != kObject) return ToObject(arena, object, 0);
+  if (Kind(object) != kObject) return ToObject(arena, object, 0);
   if (!object->value.table) return (object->value.table = NewTable(arena, 0)) != nullptr;
   return true;
 }
 
 bool EnsureArray(Arena* arena, ValueNode* array) {
-  if (array->kind != kArray) return ToArray(arena, array, 0);
+  if (Kind(array) != kArray) return ToArray(arena, array, 0);
   if (!array->value.list) return (array->value.list = NewList(arena, 0)) != nullptr;
   return true;
 }
@@ -494,11 +516,10 @@ ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
 namespace {
 
 void ReplaceMember(Arena* arena, MemberTable* table, ValueNode* old, ValueNode* node) {
-  ValueNode** slot = &table->buckets[BucketOf(old->keyHash, table->bucketCount)];
+  ValueNode** slot = &table->buckets[BucketOf(KeyHash(old), table->bucketCount)];
   while (*slot != old) slot = &(*slot)->link.next;
   *slot = node;
   node->key = old->key;
-  node->keyHash = old->keyHash;
   node->link.next = old->link.next;
   table->order.items[IndexInList(&table->order, old)] = node;
   old->key = nullptr;
@@ -512,11 +533,11 @@ bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const 
   if (position < 0 || position > table->count) return false;
   if (table->count >= table->threshold && !GrowTable(arena, table)) return false;
   if (!GrowList(arena, &table->order)) return false;
-  const char16_t* text = key.shared ? key.shared : NewText(arena, key.units, key.length, 0);
+  const char16_t* text =
+      key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
   if (!text) return false;
   node->key = text;
-  node->keyHash = key.hash;
-  node->parent = object;
+  SetParent(node, object);
   ValueNode** head = &table->buckets[BucketOf(key.hash, table->bucketCount)];
   node->link.next = *head;
   *head = node;
@@ -534,7 +555,7 @@ bool PlaceMember(Arena* arena, ValueNode* object, std::int32_t position, bool ap
   if (!EnsureObject(arena, object)) return false;
   MemberTable* table = object->value.table;
   if (ValueNode* old = FindMember(table, key)) {
-    node->parent = object;
+    SetParent(node, object);
     ReplaceMember(arena, table, old, node);
     return true;
   }
@@ -562,7 +583,7 @@ bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode
   node->link.next = nullptr;
   --table->count;
   DeleteItem(&table->order, IndexInList(&table->order, node));
-  FreeText(arena, node->key);
+  FreeKey(arena, node->key);
   node->key = nullptr;
   *removed = node;
   return true;
@@ -572,7 +593,7 @@ bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node) {
   if (!EnsureArray(arena, array)) return false;
   NodeList* list = array->value.list;
   if (!GrowList(arena, list)) return false;
-  node->parent = array;
+  SetParent(node, array);
   node->link.next = nullptr;
   list->items[list->count++] = node;
   return true;
@@ -611,7 +632,7 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
   if (list->capacity - list->count >= count) {
     for (std::int32_t k = 0; k < count; ++k) {
       ValueNode* node = children[k].node;
-      node->parent = array;
+      SetParent(node, array);
       node->link.next = nullptr;
       list->items[list->count++] = node;
       children[k].node = nullptr;
@@ -636,14 +657,14 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
     while (old && !(old->key == key.shared && key.shared) && !SameKey(old, key)) {
       old = old->link.next;
     }
-    node->parent = object;
+    SetParent(node, object);
     if (old) {
       ReplaceMember(arena, table, old, node);
     } else {
-      const char16_t* text = key.shared ? key.shared : NewText(arena, key.units, key.length, 0);
+      const char16_t* text =
+          key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
       if (!text) return false;
       node->key = text;
-      node->keyHash = key.hash;
       node->link.next = *head;
       *head = node;
       table->order.items[table->order.count++] = node;
@@ -677,13 +698,13 @@ bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::
 }  // namespace
 
 bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count) {
-  if (container->kind == kArray) return AdoptElements(arena, container, children, count);
+  if (Kind(container) == kArray) return AdoptElements(arena, container, children, count);
   return AdoptMembers(arena, container, children, count);
 }
 
 const NodeList* ChildList(const ValueNode* node) {
-  if (node->kind == kArray) return node->value.list;
-  if (node->kind == kObject && node->value.table) return &node->value.table->order;
+  if (Kind(node) == kArray) return node->value.list;
+  if (Kind(node) == kObject && node->value.table) return &node->value.table->order;
   return nullptr;
 }
 

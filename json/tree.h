@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "json/arena.h"
@@ -44,9 +45,11 @@ struct MemberTable {
   NodeList order;
 };
 
+// 32 bytes on 64-bit systems (24 on 32-bit ones): the kind rides in the low bits of the parent
+// pointer (nodes are 8-aligned) and a member's key hash sits in front of its key text.
 struct ValueNode {
-  const char16_t* key;  // member name (units of a detail::TextHead block) or nullptr
-  ValueNode* parent;    // the array or object holding the node
+  const char16_t* key;           // member name (units of a key block) or nullptr
+  std::uintptr_t parentAndKind;  // the array or object holding the node, and the kind
   union {
     ValueNode* next;       // chain of the parent object's bucket
     detail::Arena* arena;  // a node without parent: its tree's allocator
@@ -59,9 +62,28 @@ struct ValueNode {
     NodeList* list;      // array, or nullptr when it has no container
     MemberTable* table;  // object, or nullptr when it has no container
   } value;
-  std::int32_t kind;
-  std::int32_t keyHash;
 };
+
+inline std::int32_t Kind(const ValueNode* node) {
+  return static_cast<std::int32_t>(node->parentAndKind & 7);
+}
+inline ValueNode* Parent(const ValueNode* node) {
+  return reinterpret_cast<ValueNode*>(node->parentAndKind & ~std::uintptr_t{7});
+}
+inline void SetKind(ValueNode* node, std::int32_t kind) {
+  node->parentAndKind =
+      (node->parentAndKind & ~std::uintptr_t{7}) | static_cast<std::uintptr_t>(kind);
+}
+inline void SetParent(ValueNode* node, ValueNode* parent) {
+  node->parentAndKind = reinterpret_cast<std::uintptr_t>(parent) | (node->parentAndKind & 7);
+}
+// The hash of a member's key (0 for a node without key).
+inline std::int32_t KeyHash(const ValueNode* node) {
+  if (!node->key) return 0;
+  std::int32_t hash;
+  std::memcpy(&hash, reinterpret_cast<const char*>(node->key) - 8, sizeof hash);
+  return hash;
+}
 
 namespace detail {
 
@@ -85,7 +107,10 @@ inline std::u16string_view TextView(const char16_t* units) {
 // The allocator of the tree a node belongs to.
 Arena* ArenaOf(const ValueNode* node);
 
-// Texts.
+// Texts. A key block carries the key's hash in front of its head.
+const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, std::int32_t hash,
+                       std::uint32_t flags);
+void FreeKey(Arena* arena, const char16_t* key);
 char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags);
 void FreeText(Arena* arena, const char16_t* units);
 char* NewNumberText(Arena* arena, const char16_t* units, std::size_t length);

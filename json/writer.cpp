@@ -118,7 +118,7 @@ class Writer {
       }
       ++top.next;
       const ValueNode* child = children->items[index];
-      bool object = top.node->kind == kObject;
+      bool object = Kind(top.node) == kObject;
       if (index > 0) out_.Put(u',');
       if (object) Member(child, index);
       if (!Value(child)) return false;
@@ -143,7 +143,7 @@ class Writer {
 
   void Close(const ValueNode* node) {
     stack_.Pop();
-    if (node->kind == kArray) {
+    if (Kind(node) == kArray) {
       out_.Put(u']');
       return;
     }
@@ -155,7 +155,7 @@ class Writer {
   }
 
   bool Value(const ValueNode* node) {
-    switch (node->kind) {
+    switch (Kind(node)) {
       case kNull:
         out_.PutAscii("null");
         return true;
@@ -193,7 +193,7 @@ bool WriteJson(const ValueNode* node, bool pretty, bool escape, std::int32_t cap
                std::u16string& out) {
   std::size_t reserve = capacity > 0 ? static_cast<std::size_t>(capacity) : kDefaultCapacity;
   // A whole tree is about as long as the text it was parsed from.
-  if (!node->parent) {
+  if (!Parent(node)) {
     std::size_t hint = ArenaOf(node)->TextHint();
     reserve = hint + hint / 8 > reserve ? hint + hint / 8 : reserve;
   }
