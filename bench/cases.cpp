@@ -5,9 +5,26 @@
 
 namespace kestrave::bench {
 
+namespace {
+
+// The operations that are compared with each other, in the order they run.
+const std::vector<std::vector<std::string>> kGroups = {
+    {kParseW, kParseA, kParse}, {kToJsonW, kToJsonA, kWrite}, {kGetTextA, kPath}, {kHeap}};
+
+std::size_t GroupOf(const std::string& op) {
+  for (std::size_t g = 0; g < kGroups.size(); ++g) {
+    if (std::find(kGroups[g].begin(), kGroups[g].end(), op) != kGroups[g].end()) return g;
+  }
+  return kGroups.size();
+}
+
+}  // namespace
+
+bool IsThroughput(const std::string& op) { return GroupOf(op) < 2; }
+
 void OrderForComparison(Cases& cases) {
   std::stable_sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) {
-    return a.doc != b.doc ? a.doc < b.doc : a.op < b.op;
+    return a.doc != b.doc ? a.doc < b.doc : GroupOf(a.op) < GroupOf(b.op);
   });
 }
 

@@ -13,13 +13,21 @@
 
 namespace kestrave::bench {
 
-// Operations, named after the library's own; the peers' rows are their nearest equivalents.
-inline constexpr const char kParseW[] = "ParseW";    // UTF-16 in (peers: their parse)
-inline constexpr const char kParseA[] = "ParseA";    // GBK in
-inline constexpr const char kToJsonW[] = "ToJsonW";  // compact out (peers: their writer)
-inline constexpr const char kToJsonA[] = "ToJsonA";
-inline constexpr const char kGetTextA[] = "GetTextA";  // deep path to a text
-inline constexpr const char kHeap[] = "Heap";          // bytes a parsed document holds
+// Operations. Ours are named after the library's own; the peers' are their nearest
+// equivalents: their DOM parse, their compact writer, following a path to a text.
+inline constexpr const char kParseW[] = "ParseW";      // UTF-16 in
+inline constexpr const char kParseA[] = "ParseA";      // GBK in
+inline constexpr const char kToJsonW[] = "ToJsonW";    // compact, UTF-16 out
+inline constexpr const char kToJsonA[] = "ToJsonA";    // compact, GBK out
+inline constexpr const char kGetTextA[] = "GetTextA";  // a deep path to a text
+inline constexpr const char kParse[] = "Parse";
+inline constexpr const char kWrite[] = "Write";
+inline constexpr const char kPath[] = "Path";
+inline constexpr const char kHeap[] = "Heap";  // bytes a parsed document holds
+
+// Whether an operation's speed is reported as bytes of the document per second (else as time
+// per call).
+bool IsThroughput(const std::string& op);
 
 // One timed body: `run` is timed, `reset` runs after each `run` outside the timing.
 struct Body {

@@ -22,7 +22,7 @@ void RunTimed(benchmark::State& state, const Case& c) {
     }
   }
   const auto bytes = static_cast<std::int64_t>(c.doc->utf8.size());
-  if (c.op != kGetTextA) state.SetBytesProcessed(state.iterations() * bytes);
+  if (IsThroughput(c.op)) state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["doc_bytes"] = static_cast<double>(bytes);
 }
 

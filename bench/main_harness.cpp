@@ -86,7 +86,7 @@ Result Measure(const Case& c, const Options& options) {
   }
   std::nth_element(perRun.begin(), perRun.begin() + perRun.size() / 2, perRun.end());
   r.nsPerRun = perRun[perRun.size() / 2];
-  if (c.op != kGetTextA) r.bytesPerSecond = c.doc->utf8.size() / (r.nsPerRun * 1e-9);
+  if (IsThroughput(c.op)) r.bytesPerSecond = c.doc->utf8.size() / (r.nsPerRun * 1e-9);
   return r;
 }
 

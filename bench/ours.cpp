@@ -62,10 +62,10 @@ Body GetTextABody(const Document& doc) {
 }
 
 void AddFor(const Document& doc, Cases& out) {
-  out.push_back({kParseW, "ours.W", &doc, [&doc] { return ParseWBody(doc); }, {}});
-  out.push_back({kParseW, "ours.A", &doc, [&doc] { return ParseABody(doc); }, {}});
-  out.push_back({kToJsonW, "ours.W", &doc, [&doc] { return ToJsonWBody(doc); }, {}});
-  out.push_back({kToJsonW, "ours.A", &doc, [&doc] { return ToJsonABody(doc); }, {}});
+  out.push_back({kParseW, "ours", &doc, [&doc] { return ParseWBody(doc); }, {}});
+  out.push_back({kParseA, "ours", &doc, [&doc] { return ParseABody(doc); }, {}});
+  out.push_back({kToJsonW, "ours", &doc, [&doc] { return ToJsonWBody(doc); }, {}});
+  out.push_back({kToJsonA, "ours", &doc, [&doc] { return ToJsonABody(doc); }, {}});
   out.push_back({kGetTextA, "ours", &doc, [&doc] { return GetTextABody(doc); }, {}});
   out.push_back(
       {kHeap, "ours", &doc, {}, [&doc] { return HeapOf([&doc] { return Parsed(doc); }); }});

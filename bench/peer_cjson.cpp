@@ -29,7 +29,7 @@ std::string TextAt(const cJSON* root, const std::string& path) {
 }
 
 void AddFor(const Document& doc, Cases& out) {
-  out.push_back({kParseW,
+  out.push_back({kParse,
                  "cjson",
                  &doc,
                  [&doc] {
@@ -38,7 +38,7 @@ void AddFor(const Document& doc, Cases& out) {
                    return Body{[held, &doc] { *held = Parsed(doc); }, [held] { held->reset(); }};
                  },
                  {}});
-  out.push_back({kToJsonW,
+  out.push_back({kWrite,
                  "cjson",
                  &doc,
                  [&doc] {
@@ -51,7 +51,7 @@ void AddFor(const Document& doc, Cases& out) {
                                {}};
                  },
                  {}});
-  out.push_back({kGetTextA,
+  out.push_back({kPath,
                  "cjson",
                  &doc,
                  [&doc] {

@@ -33,8 +33,8 @@ std::string TextAt(const J& root, const std::string& path) {
 
 template <typename J>
 void AddFor(const Document& doc, const std::string& lib, Cases& out) {
-  out.push_back({kParseW, lib, &doc, [&doc] { return ParseBody<J>(doc.utf8); }, {}});
-  out.push_back({kToJsonW,
+  out.push_back({kParse, lib, &doc, [&doc] { return ParseBody<J>(doc.utf8); }, {}});
+  out.push_back({kWrite,
                  lib,
                  &doc,
                  [&doc] {
@@ -42,7 +42,7 @@ void AddFor(const Document& doc, const std::string& lib, Cases& out) {
                    return Body{[d] { KeepAlive(d->dump()); }, {}};
                  },
                  {}});
-  out.push_back({kGetTextA,
+  out.push_back({kPath,
                  lib,
                  &doc,
                  [&doc] {

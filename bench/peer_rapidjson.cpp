@@ -65,20 +65,20 @@ std::string TextAt(const rapidjson::Value& root, const std::string& path) {
 }
 
 void AddFor(const Document& doc, Cases& out) {
-  out.push_back({kParseW, "rapidjson", &doc, [&doc] { return ParseBody<Doc8>(doc.utf8); }, {}});
+  out.push_back({kParse, "rapidjson", &doc, [&doc] { return ParseBody<Doc8>(doc.utf8); }, {}});
   out.push_back(
-      {kParseW, "rapidjson.u16", &doc, [&doc] { return ParseBody<Doc16>(doc.utf16); }, {}});
-  out.push_back({kToJsonW,
+      {kParse, "rapidjson.u16", &doc, [&doc] { return ParseBody<Doc16>(doc.utf16); }, {}});
+  out.push_back({kWrite,
                  "rapidjson",
                  &doc,
                  [&doc] { return WriteBody(std::shared_ptr<Doc8>(Parsed<Doc8>(doc.utf8))); },
                  {}});
-  out.push_back({kToJsonW,
+  out.push_back({kWrite,
                  "rapidjson.u16",
                  &doc,
                  [&doc] { return WriteBody(std::shared_ptr<Doc16>(Parsed<Doc16>(doc.utf16))); },
                  {}});
-  out.push_back({kGetTextA,
+  out.push_back({kPath,
                  "rapidjson",
                  &doc,
                  [&doc] {

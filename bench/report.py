@@ -2,7 +2,8 @@
 """Turns the benchmark's JSON output into Markdown tables with the ratios to RapidJSON.
 
 Reads the JSON of Google Benchmark (--benchmark_format=json) or of the Windows harness
-(--json); entries are named op/lib/document. Throughput is MB/s (10^6 bytes) of the UTF-8
+(--json); entries are named operation/library/document: ParseW, ParseA, ToJsonW, ToJsonA and
+GetTextA for ours, Parse, Write and Path for the peers, Heap for all. Throughput is MB/s (10^6 bytes) of the UTF-8
 document, GetTextA is ns per call, Heap is KB (10^3 bytes) held by the parsed document.
 """
 import json
@@ -16,14 +17,14 @@ LIBS = [
     ("nlohmann.ordered", "nlohmann ordered"),
     ("cjson", "cJSON"),
 ]
-# (row, op, lib of our column, unit)
+# (row and our operation, the peers' operation, unit)
 ROWS = [
-    ("ParseW", "ParseW", "ours.W", "MB/s"),
-    ("ParseA", "ParseW", "ours.A", "MB/s"),
-    ("ToJsonW", "ToJsonW", "ours.W", "MB/s"),
-    ("ToJsonA", "ToJsonW", "ours.A", "MB/s"),
-    ("GetTextA", "GetTextA", "ours", "ns"),
-    ("Heap", "Heap", "ours", "KB"),
+    ("ParseW", "Parse", "MB/s"),
+    ("ParseA", "Parse", "MB/s"),
+    ("ToJsonW", "Write", "MB/s"),
+    ("ToJsonA", "Write", "MB/s"),
+    ("GetTextA", "Path", "ns"),
+    ("Heap", "Heap", "KB"),
 ]
 DOCS = ["twitter", "citm_catalog", "canada", "members"]
 
@@ -91,11 +92,14 @@ def target(row, doc_values):
     return "; ".join(out) or "–"
 
 
-def row_values(values, op, ours_lib, doc, row):
-    v = {lib: values.get((op, lib, doc)) for lib, _ in LIBS[1:]}
-    v["ours"] = values.get((op, ours_lib, doc))
-    if row in ("ParseA", "ToJsonA"):  # the peers stand in the W row above
-        v = {"ours": v["ours"], "rapidjson": v["rapidjson"]}
+def row_values(values, row, peer_op, doc):
+    """Our figure of the row and the peers' of the matching operation; the A rows compare with
+    RapidJSON only (the other peers stand in the W row above)."""
+    peers = [lib for lib, _ in LIBS[1:]]
+    if row in ("ParseA", "ToJsonA"):
+        peers = ["rapidjson"]
+    v = {lib: values.get((peer_op, lib, doc)) for lib in peers}
+    v["ours"] = values.get((row, "ours", doc))
     return v
 
 
@@ -106,8 +110,8 @@ def table(values, doc, size, out):
     out.append("| Operation | unit | " + " | ".join(name for _, name in libs) +
                " | ours / RapidJSON | target |")
     out.append("|---|---|" + "---:|" * len(libs) + "---:|---|")
-    for row, op, ours_lib, unit in ROWS:
-        v = row_values(values, op, ours_lib, doc, row)
+    for row, peer_op, unit in ROWS:
+        v = row_values(values, row, peer_op, doc)
         if all(x is None for x in v.values()):
             continue
         cells = [fmt(v.get(lib)) if lib in v and (lib == "ours" or len(v) > 2) else ""
@@ -126,12 +130,12 @@ def summary(values, docs, out):
     for doc in docs:
         v = lambda op, lib: values.get((op, lib, doc))
         cells = [
-            ratio(v("ParseW", "ours.W"), v("ParseW", "rapidjson")),
-            ratio(v("ParseW", "ours.W"), v("ParseW", "nlohmann.ordered")),
-            ratio(v("ParseW", "ours.A"), v("ParseW", "rapidjson")),
-            ratio(v("ToJsonW", "ours.W"), v("ToJsonW", "rapidjson")),
-            ratio(v("ToJsonW", "ours.A"), v("ToJsonW", "rapidjson")),
-            ratio(v("GetTextA", "ours"), v("GetTextA", "rapidjson"), invert=True),
+            ratio(v("ParseW", "ours"), v("Parse", "rapidjson")),
+            ratio(v("ParseW", "ours"), v("Parse", "nlohmann.ordered")),
+            ratio(v("ParseA", "ours"), v("Parse", "rapidjson")),
+            ratio(v("ToJsonW", "ours"), v("Write", "rapidjson")),
+            ratio(v("ToJsonA", "ours"), v("Write", "rapidjson")),
+            ratio(v("GetTextA", "ours"), v("Path", "rapidjson"), invert=True),
             ratio(v("Heap", "ours"), v("Heap", "rapidjson.u16")),
         ]
         marks = [1.0, 5.0, None, 1.0, None, None, -1.2]
