@@ -31,7 +31,7 @@ inline bool HasZeroUnit(std::uint64_t word) {
   return ((word - kLowUnits) & ~word & kHighBits) != 0;
 }
 
-inline bool IsBlank(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13; }
+inline bool IsBlank(std::uint32_t c) { return c == 32 || c == 9 || c == 10 || c == 13; }
 
 // What a unit means while a token is scanned, outside strings. Units of 128 and above are
 // ordinary.
@@ -197,6 +197,18 @@ class Parser {
     }
     return false;
   }
+  // The first unit from i on that is no blank (runs of spaces four at a time).
+  std::int32_t SkipBlanks(std::int32_t i) const {
+    constexpr std::uint64_t kSpaces = kLowUnits * u' ';
+    while (i + 4 <= length_) {
+      std::uint64_t word;
+      std::memcpy(&word, s_ + i, sizeof word);
+      if (word != kSpaces) break;
+      i += 4;
+    }
+    while (i < length_ && IsBlank(s_[i])) ++i;
+    return i;
+  }
   // Width of the escape starting at i, kept inside the text.
   std::int32_t EscapeWidth(std::int32_t i) const {
     std::int32_t width = (i + 1 < length_ && s_[i + 1] == u'u') ? 6 : 2;
@@ -229,9 +241,8 @@ std::int32_t Parser::Run(std::int32_t* errorPosition) {
   if (!stack_.Reserve(kFirstStack)) return kNoMemory;
   ClearValue(arena_, target_);
   std::int32_t code = kOk;
-  for (std::int32_t i = 0; i < length_ && code == kOk; ++i) {
-    char16_t c = s_[i];
-    if (IsBlank(c)) continue;
+  for (std::int32_t i = SkipBlanks(0); i < length_ && code == kOk; i = SkipBlanks(i + 1)) {
+    std::uint32_t c = s_[i];
     if (c == u'{') {
       code = Open(i, kObject);
     } else if (c == u'[') {

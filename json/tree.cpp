@@ -646,6 +646,13 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
   return true;
 }
 
+bool IsPrime(std::int32_t odd) {
+  for (std::int32_t d = 3; d * d <= odd; d += 2) {
+    if (odd % d == 0) return false;
+  }
+  return true;
+}
+
 // Members into a table made for them: room in the order list and buckets for all of them.
 bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   MemberTable* table = object->value.table;
@@ -677,10 +684,12 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
 
 bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   if (!object->value.table) {
-    // Sized for its members at the table's load factor, odd as the grown counts are.
+    // Sized for its members at the table's load factor: the least prime that holds them, so that
+    // the buckets spread the hashes well.
     std::int32_t buckets = count * 4 / 3 | 1;
     if (buckets < 3) buckets = 3;
-    while (static_cast<std::int32_t>(static_cast<float>(buckets) * kLoadFactor) < count) {
+    while (!IsPrime(buckets) ||
+           static_cast<std::int32_t>(static_cast<float>(buckets) * kLoadFactor) < count) {
       buckets += 2;
     }
     MemberTable* table = NewTable(arena, buckets, count);
