@@ -95,6 +95,13 @@ unsigned HexPair(char16_t first, char16_t second) {
   return low < 0 ? static_cast<unsigned>(high) : static_cast<unsigned>(high * 16 + low);
 }
 
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t length) {
+  for (std::size_t k = 0; k < length; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 bool Matches(const char16_t* units, std::int32_t n, const char* word) {
   std::int32_t k = 0;
   for (; word[k]; ++k) {
@@ -515,15 +522,19 @@ bool Parser::PendingKey(KeyRef* key) {
     if (!buffer) return false;
     units = std::u16string_view(buffer, Unescape(units, buffer, options_));
   }
-  std::int32_t hash = HashKey(units.data(), units.size());
-  CachedKey& cached = keys_[static_cast<std::uint32_t>(hash) % kKeyCacheSize];
-  bool same = cached.text && cached.hash == hash && TextLength(cached.text) == units.size() &&
-              std::memcmp(cached.text, units.data(), units.size() * sizeof(char16_t)) == 0;
-  if (!same) {
-    const char16_t* text = NewKey(arena_, units.data(), units.size(), hash, kSharedKey);
+  // The cache is looked up by length and end units, so a repeated key is not hashed again.
+  std::size_t length = units.size();
+  std::uint32_t print =
+      length ? static_cast<std::uint32_t>(length * 31 + units[0] * 7u + units[length - 1]) : 0;
+  CachedKey& cached = keys_[print % kKeyCacheSize];
+  if (!cached.text || TextLength(cached.text) != length ||
+      !SameUnits(cached.text, units.data(), length)) {
+    std::int32_t fresh = HashKey(units.data(), length);
+    const char16_t* text = NewKey(arena_, units.data(), length, fresh, kSharedKey);
     if (!text) return false;
-    cached = {hash, text};
+    cached = {fresh, text};
   }
+  std::int32_t hash = cached.hash;
   *key = KeyRef{cached.text, static_cast<std::uint32_t>(units.size()), hash, cached.text};
   return true;
 }
