@@ -207,13 +207,16 @@ class Parser {
   // The first unit from i on that is no blank (runs of spaces four at a time).
   std::int32_t SkipBlanks(std::int32_t i) const {
     constexpr std::uint64_t kSpaces = kLowUnits * u' ';
-    while (i + 4 <= length_) {
+    while (i < length_) {
       std::uint64_t word;
-      std::memcpy(&word, s_ + i, sizeof word);
-      if (word != kSpaces) break;
-      i += 4;
+      if (i + 4 <= length_ && (std::memcpy(&word, s_ + i, sizeof word), word == kSpaces)) {
+        i += 4;
+      } else if (IsBlank(s_[i])) {
+        ++i;
+      } else {
+        break;
+      }
     }
-    while (i < length_ && IsBlank(s_[i])) ++i;
     return i;
   }
   // Width of the escape starting at i, kept inside the text.
