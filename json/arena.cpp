@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::size_t kFirstChunk = 8 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::size_t kClassLimit = 32 * 1024;
 
 std::size_t RoundUp(std::size_t bytes, std::size_t to) { return (bytes + to - 1) / to * to; }
 
@@ -68,9 +67,10 @@ void Arena::ReleaseDetached() {
 }
 
 Arena* Arena::Create() {
-  void* memory = platform::HeapAllocZero(kFirstChunk);
+  void* memory = platform::HeapAllocRaw(kFirstChunk);
   if (!memory) return nullptr;
   auto* chunk = static_cast<Chunk*>(memory);
+  chunk->next = nullptr;
   chunk->bytes = kFirstChunk;
   char* after = static_cast<char*>(memory) + RoundUp(sizeof(Chunk), 16);
   Arena* arena = new (after) Arena();
@@ -102,7 +102,6 @@ void* Arena::AllocateSlow(std::size_t bytes) {
   int index = ClassOf(bytes, &classBytes);
   if (void* block = freeLists_[index]) {
     freeLists_[index] = *static_cast<void**>(block);
-    std::memset(block, 0, classBytes);
     return block;
   }
   if (static_cast<std::size_t>(limit_ - cursor_) >= classBytes) {
@@ -116,7 +115,7 @@ void* Arena::AllocateSlow(std::size_t bytes) {
 void* Arena::AllocateFromChunk(std::size_t bytes) {
   std::size_t header = RoundUp(sizeof(Chunk), 16);
   std::size_t size = bytes + header > kChunk ? bytes + header : kChunk;
-  void* memory = platform::HeapAllocZero(size);
+  void* memory = platform::HeapAllocRaw(size);
   if (!memory) return nullptr;
   auto* chunk = static_cast<Chunk*>(memory);
   chunk->bytes = size;

@@ -1,4 +1,4 @@
-// Per-tree block allocator: zero-filled blocks bumped out of chunks taken from the private
+// Per-tree block allocator: blocks bumped out of chunks taken from the private
 // heap, with free lists by size so that a long-lived tree reuses what it gives back. One tree
 // is only ever changed by one thread at a time, so the allocator itself takes no lock; the
 // private heap under it is safe for concurrent use.
@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kestrave::json::detail {
 
@@ -22,6 +23,12 @@ class Arena {
 
   // A zero-filled block of at least bytes, 8-aligned, or nullptr.
   void* Allocate(std::size_t bytes) {
+    void* block = AllocateRaw(bytes);
+    if (block && bytes <= kClassLimit) std::memset(block, 0, bytes);  // larger ones come zeroed
+    return block;
+  }
+  // The same without the zero-fill, for callers that write every byte.
+  void* AllocateRaw(std::size_t bytes) {
     std::size_t rounded = (bytes + 7) & ~std::size_t{7};
     if (rounded - 1 < kSmallLimit) {
       void*& head = freeLists_[rounded / 8];
@@ -48,6 +55,7 @@ class Arena {
   struct Large;
   static constexpr int kClassCount = 71;
   static constexpr std::size_t kSmallLimit = 512;
+  static constexpr std::size_t kClassLimit = 32 * 1024;
 
   void* AllocateSlow(std::size_t bytes);
   void* AllocateFromChunk(std::size_t bytes);

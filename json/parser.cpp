@@ -110,12 +110,14 @@ bool Matches(const char16_t* units, std::int32_t n, const char* word) {
   return k == n;
 }
 
-// The lenient number check; sets *isDouble for tokens that read as doubles.
-bool CheckNumber(const char16_t* units, std::int32_t n, bool* isDouble) {
+// The lenient number check over n units, copying them to out as it goes; sets *isDouble for
+// tokens that read as doubles.
+bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble) {
   if (n == 0) return false;
   int dots = 0, exponents = 0, signs = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     char16_t c = units[k];
+    out[k] = static_cast<char>(c);
     if (c >= u'0' && c <= u'9') continue;
     switch (c < 128 ? kNumberUnits.of[c] : kNotNumber) {
       case kDot:
@@ -174,6 +176,17 @@ class Parser {
   std::int32_t Close(std::int32_t i);
   void FreePending();
   char16_t* Scratch();
+  // A detached node of the kind without value; every field written, no zero-fill needed.
+  ValueNode* NewParsedNode(std::int32_t kind) {
+    auto* node = static_cast<ValueNode*>(arena_->AllocateRaw(sizeof(ValueNode)));
+    if (node) {
+      node->key = nullptr;
+      node->parentAndKind = static_cast<std::uintptr_t>(kind);
+      node->link.arena = arena_;
+      node->value.bits = 0;
+    }
+    return node;
+  }
   std::int32_t Fail(std::int32_t code, std::int32_t position) {
     errorPos_ = position;
     return code;
@@ -286,10 +299,8 @@ std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
   }
   ValueNode* container = top.node;
   // The container gets its storage when it closes, sized for its children.
-  auto* node = static_cast<ValueNode*>(arena_->Allocate(sizeof(ValueNode)));
+  ValueNode* node = NewParsedNode(kind);
   if (!node) return Fail(kNoMemory, i);
-  SetKind(node, kind);
-  node->link.arena = arena_;
   if (!AddPending(container, node)) {
     FreeSubtree(arena_, node);
     return Fail(kNoMemory, i);
@@ -465,12 +476,11 @@ std::int32_t Parser::Store(std::int32_t g, std::int32_t n, bool escaped, ValueNo
 }
 
 ValueNode* Parser::MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code) {
-  auto* node = static_cast<ValueNode*>(arena_->Allocate(sizeof(ValueNode)));
+  ValueNode* node = NewParsedNode(kNull);
   if (!node) {
     *code = Fail(kNoMemory, g);
     return nullptr;
   }
-  node->link.arena = arena_;
   if (!FillScalar(node, g, n, escaped, code)) {
     FreeSubtree(arena_, node);
     return nullptr;
@@ -509,10 +519,14 @@ bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool es
     node->value.flag = token[0] == u't';
     return true;
   }
-  bool isDouble = false;
-  if (!CheckNumber(token, n, &isDouble)) return *code = Fail(kBadToken, g), false;
-  char* number = NewNumberText(arena_, token, static_cast<std::size_t>(n));
+  // The number check runs over the text's copy as it is made: a number text is ASCII.
+  char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
   if (!number) return *code = Fail(kNoMemory, g), false;
+  bool isDouble = false;
+  if (!CopyNumber(token, n, number, &isDouble)) {
+    FreeNumberText(arena_, number);
+    return *code = Fail(kBadToken, g), false;
+  }
   SetKind(node, isDouble ? kDouble : kInteger);
   node->value.number = number;
   return true;

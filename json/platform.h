@@ -20,6 +20,8 @@ namespace kestrave::json::platform {
 void PrepareHeap();
 // Zero-filled block from the private heap, or nullptr.
 void* HeapAllocZero(std::size_t bytes);
+// A block whose contents are left as they are, or nullptr.
+void* HeapAllocRaw(std::size_t bytes);
 void HeapFree(void* block);
 // Frees the conversion tables made on first use, if any.
 void ReleaseConstants();

@@ -96,6 +96,7 @@ bool IsAscii(std::string_view text, std::size_t* end) {
 void PrepareHeap() {}
 
 void* HeapAllocZero(std::size_t bytes) { return std::calloc(1, bytes); }
+void* HeapAllocRaw(std::size_t bytes) { return std::malloc(bytes); }
 void HeapFree(void* block) { std::free(block); }
 
 std::u16string GbkToUtf16(std::string_view text) {

@@ -41,6 +41,11 @@ void* HeapAllocZero(std::size_t bytes) {
   return privateHeap ? HeapAlloc(privateHeap, HEAP_ZERO_MEMORY, bytes) : nullptr;
 }
 
+void* HeapAllocRaw(std::size_t bytes) {
+  PrepareHeap();
+  return privateHeap ? HeapAlloc(privateHeap, 0, bytes) : nullptr;
+}
+
 void HeapFree(void* block) {
   if (block) ::HeapFree(privateHeap, 0, block);
 }

@@ -21,12 +21,16 @@ TextHead* NumberHead(const char* chars) {
   return reinterpret_cast<TextHead*>(const_cast<char*>(chars)) - 1;
 }
 
+}  // namespace
+
 void FreeNumberText(Arena* arena, char* chars) {
   if (!chars) return;
   TextHead* head = NumberHead(chars);
   std::size_t extra = (head->flags & kHasValue) ? sizeof(double) : 0;
   arena->Free(reinterpret_cast<char*>(head) - extra, extra + sizeof(TextHead) + head->length + 1);
 }
+
+namespace {
 
 // A list of exactly capacity slots (none for 0).
 bool InitExactList(Arena* arena, NodeList* list, std::int32_t capacity) {
@@ -260,19 +264,21 @@ Arena* ArenaOf(const ValueNode* node) {
 
 char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags) {
   if (length > kMaxTextLength) return nullptr;
-  auto* head = static_cast<TextHead*>(arena->Allocate(TextBlockBytes(length)));
+  auto* head = static_cast<TextHead*>(arena->AllocateRaw(TextBlockBytes(length)));
   if (!head) return nullptr;
   head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
   head->flags = flags & 3;
   auto* text = reinterpret_cast<char16_t*>(head + 1);
   if (length) std::memcpy(text, units, length * sizeof(char16_t));
+  text[length] = 0;
   return text;
 }
 
 const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, std::int32_t hash,
                        std::uint32_t flags) {
   if (length > kMaxTextLength) return nullptr;
-  auto* block = static_cast<char*>(arena->Allocate(sizeof(std::int32_t) + TextBlockBytes(length)));
+  auto* block =
+      static_cast<char*>(arena->AllocateRaw(sizeof(std::int32_t) + TextBlockBytes(length)));
   if (!block) return nullptr;
   std::memcpy(block, &hash, sizeof hash);
   auto* head = reinterpret_cast<TextHead*>(block + 4);
@@ -280,6 +286,7 @@ const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, 
   head->flags = flags & 3;
   auto* text = reinterpret_cast<char16_t*>(block + 8);
   if (length) std::memcpy(text, units, length * sizeof(char16_t));
+  text[length] = 0;
   return text;
 }
 
@@ -298,19 +305,20 @@ void FreeText(Arena* arena, const char16_t* units) {
   arena->Free(const_cast<TextHead*>(head), TextBlockBytes(head->length));
 }
 
-char* NewNumberText(Arena* arena, const char16_t* units, std::size_t length) {
+char* NewNumberBlock(Arena* arena, std::size_t length) {
   if (length > kMaxTextLength) return nullptr;
-  auto* head = static_cast<TextHead*>(arena->Allocate(sizeof(TextHead) + length + 1));
+  auto* head = static_cast<TextHead*>(arena->AllocateRaw(sizeof(TextHead) + length + 1));
   if (!head) return nullptr;
   head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
+  head->flags = 0;
   auto* chars = reinterpret_cast<char*>(head + 1);
-  for (std::size_t i = 0; i < length; ++i) chars[i] = static_cast<char>(units[i]);
+  chars[length] = 0;
   return chars;
 }
 
 char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
   std::size_t extra = value ? sizeof(double) : 0;
-  auto* block = static_cast<char*>(arena->Allocate(extra + sizeof(TextHead) + chars.size() + 1));
+  auto* block = static_cast<char*>(arena->AllocateRaw(extra + sizeof(TextHead) + chars.size() + 1));
   if (!block) return nullptr;
   if (value) std::memcpy(block, value, sizeof(double));
   auto* head = reinterpret_cast<TextHead*>(block + extra);
@@ -318,6 +326,7 @@ char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
   head->flags = value ? kHasValue : 0;
   auto* text = reinterpret_cast<char*>(head + 1);
   std::memcpy(text, chars.data(), chars.size());
+  text[chars.size()] = 0;
   return text;
 }
 

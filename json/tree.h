@@ -113,7 +113,9 @@ const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, 
 void FreeKey(Arena* arena, const char16_t* key);
 char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags);
 void FreeText(Arena* arena, const char16_t* units);
-char* NewNumberText(Arena* arena, const char16_t* units, std::size_t length);
+// A number text of length chars to be filled in by the caller (its NUL is written).
+char* NewNumberBlock(Arena* arena, std::size_t length);
+void FreeNumberText(Arena* arena, char* chars);
 char* NewNumberText(Arena* arena, std::string_view chars, const double* value);
 std::string_view NumberText(const ValueNode* node);
 double NumberAsDouble(const ValueNode* node);
