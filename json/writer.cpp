@@ -60,6 +60,14 @@ class Builder {
     used_ += count;
   }
   void PutQuoted(std::u16string_view text, const EscapeTable* table) {
+    if (text.size() <= kPiece) {  // the usual short text: one reservation
+      char16_t* to = Reserve(text.size() * 2 + 2);
+      to[0] = u'"';
+      std::size_t k = 1 + Escape(text, table, to + 1);
+      to[k++] = u'"';
+      used_ += k;
+      return;
+    }
     Put(u'"');
     while (!text.empty()) {
       std::u16string_view piece = text.substr(0, kPiece);
@@ -78,10 +86,16 @@ class Builder {
     used_ = 0;
   }
   void PutEscaped(std::u16string_view piece, const EscapeTable* table) {
-    char16_t* to = Reserve(piece.size() * 2);  // every unit may double
+    used_ += Escape(piece, table, Reserve(piece.size() * 2));  // every unit may double
+  }
+  static std::size_t Escape(std::u16string_view text, const EscapeTable* table, char16_t* to) {
     std::size_t k = 0;
-    for (char16_t unit : piece) {
-      char16_t letter = (table && unit < 128) ? table->letter[unit] : 0;
+    if (!table) {
+      std::memcpy(to, text.data(), text.size() * sizeof(char16_t));
+      return text.size();
+    }
+    for (char16_t unit : text) {
+      char16_t letter = unit < 128 ? table->letter[unit] : 0;
       if (letter) {
         to[k++] = u'\\';
         to[k++] = letter;
@@ -89,7 +103,7 @@ class Builder {
         to[k++] = unit;
       }
     }
-    used_ += k;
+    return k;
   }
 
   std::u16string& out_;
@@ -97,9 +111,20 @@ class Builder {
   char16_t buffer_[kRoom];
 };
 
+// The next sibling is read soon: its node is fetched while this one is written.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 struct Frame {
   const ValueNode* node;
+  const NodeList* children;  // nullptr for a container without storage
   std::int32_t next;
+  bool object;
 };
 
 class Writer {
@@ -110,17 +135,16 @@ class Writer {
     if (!Value(root)) return false;
     while (!stack_.Empty()) {
       Frame& top = stack_.Top();
-      const NodeList* children = ChildList(top.node);
       std::int32_t index = top.next;
-      if (!children || index >= children->count) {
-        Close(top.node);
+      if (!top.children || index >= top.children->count) {
+        Close(top);
         continue;
       }
       ++top.next;
-      const ValueNode* child = children->items[index];
-      bool object = Kind(top.node) == kObject;
+      const ValueNode* child = top.children->items[index];
+      if (index + 1 < top.children->count) Prefetch(top.children->items[index + 1]);
       if (index > 0) out_.Put(u',');
-      if (object) Member(child, index);
+      if (top.object) Member(child, index);
       if (!Value(child)) return false;
     }
     return true;
@@ -141,14 +165,15 @@ class Writer {
     out_.Put(u':');
   }
 
-  void Close(const ValueNode* node) {
+  void Close(const Frame& frame) {
+    bool object = frame.object, empty = !frame.children || frame.children->count == 0;
     stack_.Pop();
-    if (Kind(node) == kArray) {
+    if (!object) {
       out_.Put(u']');
       return;
     }
     if (pretty_) {
-      if (ChildCount(node)) NewLine();
+      if (!empty) NewLine();
       out_.PutTabs(stack_.Size());
     }
     out_.Put(u'}');
@@ -171,11 +196,11 @@ class Writer {
         return true;
       case kArray:
         out_.Put(u'[');
-        return stack_.Push({node, 0});
+        return stack_.Push({node, node->value.list, 0, false});
       case kObject:
         out_.Put(u'{');
         if (pretty_) NewLine();
-        return stack_.Push({node, 0});
+        return stack_.Push({node, ChildList(node), 0, true});
       default:
         return true;
     }
