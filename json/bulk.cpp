@@ -103,6 +103,21 @@ std::int32_t ListKeys(const ValueNode* node, std::vector<Text>& keys, Convert co
   return order.count;
 }
 
+// Parses text into a detached object and merges it into the node at path.
+bool MergeText(ValueNode* base, std::u16string_view path, std::u16string_view text,
+               bool zeroUnitsFail, std::int32_t options, bool addMissing) {
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(base, path, &arena);
+  ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
+  if (!parsed) return false;
+  std::int32_t position = 0;
+  if (ParseJson(arena, parsed, text, zeroUnitsFail, options, &position) != 0) {
+    FreeSubtree(arena, parsed);
+    return false;
+  }
+  return Merge(arena, node, parsed, addMissing);
+}
+
 template <typename Compare>
 void QuickSort(ValueNode** items, std::int32_t lo, std::int32_t hi, Compare& compare) {
   while (lo < hi) {
@@ -139,9 +154,8 @@ void SortList(NodeList* list, Compare compare) {
 
 bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   if (!node || Kind(node) != kArray || !node->value.list) return false;
   NodeList* list = node->value.list;
   if (index < 0 || index >= list->count) return false;
@@ -172,9 +186,8 @@ bool JsonNode::AddMemberCopyA(std::string_view path, std::string_view key, const
 bool JsonNode::PutMemberCopyW(std::u16string_view path, std::u16string_view key,
                               const JsonNode& source) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   const ValueNode* from = source.GetNode();
   return node && from && PutCopy(arena, node, KeyOf(key), CopySubtree(arena, from));
 }
@@ -185,9 +198,8 @@ bool JsonNode::PutMemberCopyA(std::string_view path, std::string_view key, const
 
 JsonNode JsonNode::AppendElementW(std::u16string_view path, std::int32_t kind) {
   Guard hold(*this);
-  if (!node_) return JsonNode();
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* element = node ? NewValueNode(arena, kind) : nullptr;
   return element && AppendCopy(arena, node, element) ? JsonNode(element) : JsonNode();
 }
@@ -211,9 +223,8 @@ bool JsonNode::AppendCopyA(std::string_view path, const JsonNode& source) {
 
 JsonNode JsonNode::InsertElementW(std::u16string_view path, std::int32_t index, std::int32_t kind) {
   Guard hold(*this);
-  if (!node_) return JsonNode();
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* element = node ? NewValueNode(arena, kind) : nullptr;
   if (!element) return JsonNode();
   if (!EnsureArray(arena, node) || InsertItem(arena, node->value.list, index, element) < 0) {
@@ -231,7 +242,7 @@ JsonNode JsonNode::InsertElementA(std::string_view path, std::int32_t index, std
 
 JsonNode JsonNode::GetItemW(std::u16string_view path, std::int32_t index) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   const NodeList* list = node ? ChildList(node) : nullptr;
   if (!list || index < 0 || index >= list->count) return JsonNode();
   return JsonNode(list->items[index]);
@@ -244,9 +255,8 @@ JsonNode JsonNode::GetItemA(std::string_view path, std::int32_t index) const {
 bool JsonNode::SetElementCopyW(std::u16string_view path, std::int32_t index,
                                const JsonNode& source) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   const ValueNode* from = source.GetNode();
   if (!node || !from) return false;
   ValueNode* copy = CopySubtree(arena, from);
@@ -278,9 +288,8 @@ bool JsonNode::SetElementCopyA(std::string_view path, std::int32_t index, const 
 
 bool JsonNode::AppendElementsA(std::string_view path, const JsonNode& source) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, Wide(path));
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, Wide(path), &arena);
   SafeSource safe(arena, source.GetNode(), node);
   const ValueNode* from = safe.get();
   if (!node || !from || Kind(from) != kArray) return false;
@@ -290,9 +299,8 @@ bool JsonNode::AppendElementsA(std::string_view path, const JsonNode& source) {
 
 bool JsonNode::MergeMembersA(std::string_view path, const JsonNode& source) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, Wide(path));
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, Wide(path), &arena);
   SafeSource safe(arena, source.GetNode(), node);
   const ValueNode* from = safe.get();
   if (!node || !from || Kind(from) != kObject) return false;
@@ -303,9 +311,8 @@ bool JsonNode::MergeMembersA(std::string_view path, const JsonNode& source) {
 
 bool JsonNode::SetCopyW(std::u16string_view path, const JsonNode& source) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   const ValueNode* from = source.GetNode();
   return node && from && AssignCopy(arena, node, from);
 }
@@ -327,7 +334,7 @@ JsonNode JsonNode::CopyOutA(std::string_view path) { return CopyOutW(Wide(path))
 
 std::int32_t JsonNode::GetKeysW(std::u16string_view path, std::vector<std::u16string>& keys) const {
   Guard hold(*this);
-  return ListKeys(node_ ? ReadPath(node_, path) : nullptr, keys,
+  return ListKeys(ReadAt(node_, path), keys,
                   [](std::u16string_view key) { return std::u16string(key); });
 }
 
@@ -339,7 +346,7 @@ std::int32_t JsonNode::GetKeysA(std::string_view path, std::vector<std::string>&
 std::int32_t JsonNode::GetChildrenW(std::u16string_view path,
                                     std::vector<JsonNode>& children) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   const NodeList* list = node ? ChildList(node) : nullptr;
   if (!list || list->count == 0) return 0;
   std::vector<JsonNode> listed;
@@ -356,7 +363,7 @@ std::int32_t JsonNode::GetChildrenA(std::string_view path, std::vector<JsonNode>
 bool JsonNode::SortMembersW(std::u16string_view path, std::int32_t descending,
                             std::int32_t ignoreCase) const {
   Guard hold(*this);
-  ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  ValueNode* node = ReadAt(node_, path);
   if (!node || Kind(node) != kObject || !node->value.table) return false;
   auto compareKeys = ignoreCase ? platform::CompareTextNoCase : platform::CompareText;
   bool swapped = descending & 1;
@@ -373,7 +380,7 @@ bool JsonNode::SortMembersA(std::string_view path, std::int32_t descending,
 
 void JsonNode::SortW(std::u16string_view path, CompareFn compare, std::intptr_t value) const {
   Guard hold(*this);
-  ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  ValueNode* node = ReadAt(node_, path);
   if (!node || !compare) return;
   NodeList* list = Kind(node) == kArray                         ? node->value.list
                    : Kind(node) == kObject && node->value.table ? &node->value.table->order
@@ -393,34 +400,13 @@ void JsonNode::SortA(std::string_view path, CompareFn compare, std::intptr_t val
 bool JsonNode::MergeJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options,
                           bool addMissing) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
-  ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
-  if (!parsed) return false;
-  std::int32_t position = 0;
-  if (ParseJson(arena, parsed, json, true, options, &position) != 0) {
-    FreeSubtree(arena, parsed);
-    return false;
-  }
-  return Merge(arena, node, parsed, addMissing);
+  return MergeText(node_, path, json, true, options, addMissing);
 }
 
 bool JsonNode::MergeJsonA(std::string_view path, std::string_view json, std::int32_t options,
                           bool addMissing) {
   Guard hold(*this);
-  std::u16string text = Wide(json);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, Wide(path));
-  ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
-  if (!parsed) return false;
-  std::int32_t position = 0;
-  if (ParseJson(arena, parsed, text, false, options, &position) != 0) {
-    FreeSubtree(arena, parsed);
-    return false;
-  }
-  return Merge(arena, node, parsed, addMissing);
+  return MergeText(node_, Wide(path), Wide(json), false, options, addMissing);
 }
 
 }  // namespace kestrave::json

@@ -103,38 +103,34 @@ bool JsonObject::ResetA() { return ResetW(); }
 bool JsonObject::ResetW(std::u16string_view text, std::int32_t options, std::int32_t* errorCode,
                         std::int32_t* errorPosition) {
   Guard hold(*this);
-  if (!ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
-  std::int32_t position = 0;
-  std::int32_t code = ParseJson(AsArena(arena_), node_, text, true, options, &position);
-  return Report(code, position, errorCode, errorPosition);
+  return ParseRoot(true, text, true, options, errorCode, errorPosition);
 }
 
 bool JsonObject::ResetA(std::string_view text, std::int32_t options, std::int32_t* errorCode,
                         std::int32_t* errorPosition) {
   Guard hold(*this);
-  std::u16string wide = Wide(text);
-  if (!ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
-  std::int32_t position = 0;
-  std::int32_t code = ParseJson(AsArena(arena_), node_, wide, false, options, &position);
-  return Report(code, position, errorCode, errorPosition);
+  return ParseRoot(true, Wide(text), false, options, errorCode, errorPosition);
 }
 
 bool JsonObject::ParseW(std::u16string_view text, std::int32_t options, std::int32_t* errorCode,
                         std::int32_t* errorPosition) {
   Guard hold(*this);
-  if (!node_ && !ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
-  std::int32_t position = 0;
-  std::int32_t code = ParseJson(ArenaOf(node_), node_, text, true, options, &position);
-  return Report(code, position, errorCode, errorPosition);
+  return ParseRoot(false, text, true, options, errorCode, errorPosition);
 }
 
 bool JsonObject::ParseA(std::string_view text, std::int32_t options, std::int32_t* errorCode,
                         std::int32_t* errorPosition) {
   Guard hold(*this);
-  std::u16string wide = Wide(text);
-  if (!node_ && !ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
+  return ParseRoot(false, Wide(text), false, options, errorCode, errorPosition);
+}
+
+// Parses into the root: a new one when reset is set or there is none, else the one there is.
+bool JsonObject::ParseRoot(bool reset, std::u16string_view text, bool zeroUnitsFail,
+                           std::int32_t options, std::int32_t* errorCode,
+                           std::int32_t* errorPosition) {
+  if ((reset || !node_) && !ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
   std::int32_t position = 0;
-  std::int32_t code = ParseJson(ArenaOf(node_), node_, wide, false, options, &position);
+  std::int32_t code = ParseJson(ArenaOf(node_), node_, text, zeroUnitsFail, options, &position);
   return Report(code, position, errorCode, errorPosition);
 }
 

@@ -109,7 +109,7 @@ std::u16string JsonNode::ToJsonW(std::u16string_view path, bool pretty, bool esc
                                  std::int32_t capacity) const {
   Guard hold(*this);
   std::u16string out;
-  if (const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr) {
+  if (const ValueNode* node = ReadAt(node_, path)) {
     WriteJson(node, pretty, escape, capacity, out);
   }
   return out;
@@ -122,7 +122,7 @@ std::string JsonNode::ToJsonA(std::string_view path, bool pretty, bool escape,
 
 std::int32_t JsonNode::GetTypeW(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   return node ? Kind(node) : kAbsent;
 }
 
@@ -130,7 +130,7 @@ std::int32_t JsonNode::GetTypeA(std::string_view path) const { return GetTypeW(W
 
 JsonNode JsonNode::GetParentW(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   return node && Parent(node) ? JsonNode(Parent(node)) : JsonNode();
 }
 
@@ -138,7 +138,7 @@ JsonNode JsonNode::GetParentA(std::string_view path) const { return GetParentW(W
 
 std::int32_t JsonNode::GetCountW(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   return node ? ChildCount(node) : 0;
 }
 
@@ -146,9 +146,8 @@ std::int32_t JsonNode::GetCountA(std::string_view path) const { return GetCountW
 
 bool JsonNode::RemoveMemberW(std::u16string_view path, std::u16string_view key) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* removed = nullptr;
   if (!node || Kind(node) != kObject ||
       !DeleteMember(arena, node->value.table, KeyOf(key), &removed)) {
@@ -201,7 +200,7 @@ JsonNode JsonNode::InsertMemberA(std::string_view path, std::int32_t position, s
 
 JsonNode JsonNode::GetMemberW(std::u16string_view path, std::u16string_view key) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   if (!node || Kind(node) != kObject) return JsonNode();
   ValueNode* member = FindMember(node->value.table, KeyOf(key));
   return member ? JsonNode(member) : JsonNode();
@@ -213,7 +212,7 @@ JsonNode JsonNode::GetMemberA(std::string_view path, std::string_view key) const
 
 std::u16string JsonNode::GetKeyW(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   return node ? std::u16string(TextView(node->key)) : std::u16string();
 }
 
@@ -222,7 +221,7 @@ std::string JsonNode::GetKeyA(std::string_view path) const { return Narrow(GetKe
 bool JsonNode::ExistsW(std::u16string_view path) const {
   Guard hold(*this);
   int segments = 0;
-  const ValueNode* node = node_ ? ReadPath(node_, path, &segments) : nullptr;
+  const ValueNode* node = ReadAt(node_, path, &segments);
   return node && segments > 0;
 }
 
@@ -238,9 +237,8 @@ JsonNode JsonNode::GetOrCreateA(std::string_view path) { return GetOrCreateW(Wid
 
 bool JsonNode::MakeObjectW(std::u16string_view path, std::int32_t bucketCount) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   return node && ToObject(arena, node, bucketCount);
 }
 
@@ -250,9 +248,8 @@ bool JsonNode::MakeObjectA(std::string_view path, std::int32_t bucketCount) {
 
 bool JsonNode::MakeArrayW(std::u16string_view path, std::int32_t capacity) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   return node && ToArray(arena, node, capacity);
 }
 
@@ -279,9 +276,8 @@ KESTRAVE_SETTER(SetInt32W, SetInt32A, std::int32_t, AssignInteger)
 
 bool JsonNode::SetStringW(std::u16string_view path, std::u16string_view text) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   return node && AssignString(arena, node, CutAtNul(text));
 }
 
@@ -291,9 +287,8 @@ bool JsonNode::SetStringA(std::string_view path, std::string_view text) {
 
 bool JsonNode::SetNullW(std::u16string_view path) {
   Guard hold(*this);
-  if (!node_) return false;
-  Arena* arena = ArenaOf(node_);
-  ValueNode* node = MakePath(arena, node_, path);
+  Arena* arena = nullptr;
+  ValueNode* node = MakeAt(node_, path, &arena);
   if (node) AssignNull(arena, node);
   return node != nullptr;
 }
@@ -324,7 +319,7 @@ bool JsonNode::SetJsonA(std::string_view path, std::string_view json, std::int32
 
 std::u16string JsonNode::GetNumberTextW(std::u16string_view path) const {
   Guard hold(*this);
-  return TextOf(node_ ? ReadPath(node_, path) : nullptr, true);
+  return TextOf(ReadAt(node_, path), true);
 }
 
 std::string JsonNode::GetNumberTextA(std::string_view path) const {
@@ -333,14 +328,14 @@ std::string JsonNode::GetNumberTextA(std::string_view path) const {
 
 std::u16string JsonNode::GetTextW(std::u16string_view path) const {
   Guard hold(*this);
-  return TextOf(node_ ? ReadPath(node_, path) : nullptr, false);
+  return TextOf(ReadAt(node_, path), false);
 }
 
 std::string JsonNode::GetTextA(std::string_view path) const { return Narrow(GetTextW(Wide(path))); }
 
 bool JsonNode::GetBoolW(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   if (!node) return false;
   switch (Kind(node)) {
     case kDouble:
@@ -358,7 +353,7 @@ bool JsonNode::GetBoolA(std::string_view path) const { return GetBoolW(Wide(path
 
 double JsonNode::GetDoubleW(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   if (!node) return 0;
   switch (Kind(node)) {
     case kDouble:
@@ -377,7 +372,7 @@ double JsonNode::GetDoubleA(std::string_view path) const { return GetDoubleW(Wid
 
 std::int64_t JsonNode::GetInt64W(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   if (!node) return 0;
   switch (Kind(node)) {
     case kDouble:
@@ -396,7 +391,7 @@ std::int64_t JsonNode::GetInt64A(std::string_view path) const { return GetInt64W
 
 std::int32_t JsonNode::GetInt32W(std::u16string_view path) const {
   Guard hold(*this);
-  const ValueNode* node = node_ ? ReadPath(node_, path) : nullptr;
+  const ValueNode* node = ReadAt(node_, path);
   if (!node) return 0;
   switch (Kind(node)) {
     case kDouble:

@@ -34,7 +34,17 @@ class PathReader {
 // Follows a path without changing anything; nullptr when it cannot be followed. segments, when
 // given, receives the number of segments the path had.
 ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments = nullptr);
+// The same from a handle's node, which may be none.
+inline ValueNode* ReadAt(ValueNode* start, std::u16string_view path) {
+  return start ? ReadPath(start, path) : nullptr;
+}
 // Follows a path, making what is missing; nullptr only when memory runs out.
 ValueNode* MakePath(Arena* arena, ValueNode* start, std::u16string_view path);
+// The same from a handle's node, which may be none; *arena receives the tree's allocator.
+inline ValueNode* MakeAt(ValueNode* start, std::u16string_view path, Arena** arena) {
+  if (!start) return nullptr;
+  *arena = ArenaOf(start);
+  return MakePath(*arena, start, path);
+}
 
 }  // namespace kestrave::json::detail

@@ -372,22 +372,27 @@ ValueNode* NewValueNode(Arena* arena, std::int32_t kind) {
   return node;
 }
 
-ValueNode* NewDoubleNode(Arena* arena, double value) {
+namespace {
+
+// A new detached node given its value by assign, or nullptr.
+template <typename Assign>
+ValueNode* NewAssigned(Arena* arena, Assign assign) {
   ValueNode* node = NewBareNode(arena, kNull);
-  if (node && !AssignDouble(arena, node, value)) {
+  if (node && !assign(node)) {
     FreeSubtree(arena, node);
     return nullptr;
   }
   return node;
 }
 
+}  // namespace
+
+ValueNode* NewDoubleNode(Arena* arena, double value) {
+  return NewAssigned(arena, [&](ValueNode* node) { return AssignDouble(arena, node, value); });
+}
+
 ValueNode* NewIntegerNode(Arena* arena, std::int64_t value) {
-  ValueNode* node = NewBareNode(arena, kNull);
-  if (node && !AssignInteger(arena, node, value)) {
-    FreeSubtree(arena, node);
-    return nullptr;
-  }
-  return node;
+  return NewAssigned(arena, [&](ValueNode* node) { return AssignInteger(arena, node, value); });
 }
 
 ValueNode* NewBoolNode(Arena* arena, std::int32_t flag) {
@@ -397,12 +402,7 @@ ValueNode* NewBoolNode(Arena* arena, std::int32_t flag) {
 }
 
 ValueNode* NewStringNode(Arena* arena, std::u16string_view text) {
-  ValueNode* node = NewBareNode(arena, kNull);
-  if (node && !AssignString(arena, node, text)) {
-    FreeSubtree(arena, node);
-    return nullptr;
-  }
-  return node;
+  return NewAssigned(arena, [&](ValueNode* node) { return AssignString(arena, node, text); });
 }
 
 ValueNode* CopySubtree(Arena* arena, const ValueNode* node) {
