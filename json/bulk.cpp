@@ -340,7 +340,7 @@ std::int32_t JsonNode::GetKeysW(std::u16string_view path, std::vector<std::u16st
 
 std::int32_t JsonNode::GetKeysA(std::string_view path, std::vector<std::string>& keys) const {
   Guard hold(*this);
-  return ListKeys(node_ ? ReadPath(node_, Wide(path)) : nullptr, keys, Narrow);
+  return ListKeys(ReadAt(node_, Wide(path)), keys, Narrow);
 }
 
 std::int32_t JsonNode::GetChildrenW(std::u16string_view path,

@@ -35,8 +35,8 @@ class PathReader {
 // given, receives the number of segments the path had.
 ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments = nullptr);
 // The same from a handle's node, which may be none.
-inline ValueNode* ReadAt(ValueNode* start, std::u16string_view path) {
-  return start ? ReadPath(start, path) : nullptr;
+inline ValueNode* ReadAt(ValueNode* start, std::u16string_view path, int* segments = nullptr) {
+  return start ? ReadPath(start, path, segments) : nullptr;
 }
 // Follows a path, making what is missing; nullptr only when memory runs out.
 ValueNode* MakePath(Arena* arena, ValueNode* start, std::u16string_view path);
