@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "json/number.h"
 #include "json/platform.h"
@@ -135,6 +137,30 @@ TEST(Handle, CloneAndLocks) {
   EXPECT_EQ(copy.IsLockReady(), 0);
   copy.InitLock();
   EXPECT_EQ(copy.IsLockReady(), 1);
+}
+
+// Documents on different threads share only the heap; threads using one handle are serialized
+// by its lock.
+TEST(Handle, Threads) {
+  constexpr int kThreads = 4, kRounds = 200;
+  JsonObject shared;
+  shared.ResetA();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&shared, t] {
+      std::string key = testing::Cat({"t", std::to_string(t)});
+      for (int round = 0; round < kRounds; ++round) {
+        JsonObject own = testing::Parsed(R"({"a":[1,2,{"b":"x"}]})");
+        own.SetInt32A("a[2].c", round);
+        EXPECT_EQ(own.GetInt32A("a[2].c"), round);
+        shared.AppendElementA(key, kInteger);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(shared.GetCountA(testing::Cat({"t", std::to_string(t)})), kRounds);
+  }
 }
 
 TEST(Number, Format) {
