@@ -1,0 +1,20 @@
+# cmake -DOBJDUMP=... -DDLL=... -P CheckImports.cmake
+# Fails unless the DLL imports only libraries that ship with Windows, so that a host on a
+# clean Windows can load it with no other file beside it.
+set(allowed KERNEL32.dll USER32.dll msvcrt.dll ADVAPI32.dll SHELL32.dll GDI32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "no imports found in ${DLL}")
+endif()
+foreach(line IN LISTS lines)
+  string(REPLACE "DLL Name: " "" name "${line}")
+  list(FIND allowed "${name}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${DLL} imports ${name}, which does not ship with Windows")
+  endif()
+  message(STATUS "imports ${name}")
+endforeach()
