@@ -30,6 +30,11 @@ void ReleaseConstants();
 std::u16string GbkToUtf16(std::string_view text);
 std::string Utf16ToGbk(std::u16string_view text);
 
+// The ASCII run at the start of a text copied to out (widened or narrowed) up to its first unit
+// that is not ASCII or is NUL; returns its length. out holds at least size units.
+std::size_t WidenAscii(const char* in, std::size_t size, char16_t* out);
+std::size_t NarrowAscii(const char16_t* in, std::size_t size, char* out);
+
 // Comparisons of NUL-terminated UTF-16 texts: <0, 0, >0.
 int CompareText(const char16_t* first, const char16_t* second);
 int CompareTextNoCase(const char16_t* first, const char16_t* second);

@@ -84,13 +84,6 @@ char32_t Fold(char16_t unit) {
   return unit;
 }
 
-bool IsAscii(std::string_view text, std::size_t* end) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80 && text[i] != 0) ++i;
-  *end = i;
-  return i == text.size() || text[i] == 0;
-}
-
 }  // namespace
 
 void PrepareHeap() {}
@@ -100,12 +93,13 @@ void* HeapAllocRaw(std::size_t bytes) { return std::malloc(bytes); }
 void HeapFree(void* block) { std::free(block); }
 
 std::u16string GbkToUtf16(std::string_view text) {
-  std::size_t asciiEnd = 0;
-  bool ascii = IsAscii(text, &asciiEnd);
-  std::u16string out(text.begin(), text.begin() + asciiEnd);
-  if (ascii) return out;
+  std::u16string out(text.size(), u'\0');  // never more units than bytes
+  std::size_t asciiEnd = WidenAscii(text.data(), text.size(), out.data());
+  if (asciiEnd == text.size() || text[asciiEnd] == 0) {
+    out.resize(asciiEnd);
+    return out;
+  }
   const GbkTables* gbk = Tables();
-  out.resize(text.size());  // never more units than bytes
   char16_t* to = out.data() + asciiEnd;
   for (std::size_t i = asciiEnd; i < text.size() && text[i] != 0; ++i) {
     unsigned byte = static_cast<unsigned char>(text[i]);
@@ -130,10 +124,12 @@ std::u16string GbkToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToGbk(std::u16string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() && text[end] != 0 && text[end] < 0x80) ++end;
-  std::string out(text.begin(), text.begin() + end);
-  if (end == text.size() || text[end] == 0) return out;
+  std::string out(text.size(), '\0');
+  std::size_t end = NarrowAscii(text.data(), text.size(), out.data());
+  if (end == text.size() || text[end] == 0) {
+    out.resize(end);
+    return out;
+  }
   const GbkTables* gbk = Tables();
   out.resize(text.size() * 2);  // at most two bytes a unit
   char* to = out.data() + end;

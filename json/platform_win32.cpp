@@ -26,12 +26,6 @@ CRITICAL_SECTION* Section(unsigned char* storage) {
   return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage));
 }
 
-std::size_t AsciiPrefix(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80 && text[i] != 0) ++i;
-  return i;
-}
-
 }  // namespace
 
 void PrepareHeap() { InitOnceExecuteOnce(&heapOnce, CreatePrivateHeap, nullptr, nullptr); }
@@ -53,32 +47,34 @@ void HeapFree(void* block) {
 void ReleaseConstants() {}
 
 std::u16string GbkToUtf16(std::string_view text) {
-  std::size_t ascii = AsciiPrefix(text);
-  std::u16string out(text.begin(), text.begin() + ascii);
-  if (ascii == text.size() || text[ascii] == 0) return out;
   std::size_t end = text.find('\0');
   if (end == std::string_view::npos) end = text.size();
-  int units = MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(end), nullptr, 0);
-  if (units <= 0) return {};
-  out.resize(static_cast<std::size_t>(units));
-  MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(end),
-                      reinterpret_cast<wchar_t*>(out.data()), units);
+  std::u16string out(end, u'\0');  // never more units than bytes
+  std::size_t ascii = WidenAscii(text.data(), end, out.data());
+  if (ascii < end) {
+    // The ASCII run converts alike in code page 936; the system converts the rest.
+    auto* to = reinterpret_cast<wchar_t*>(out.data() + ascii);
+    int rest = static_cast<int>(end - ascii);
+    int units = MultiByteToWideChar(kCodePage, 0, text.data() + ascii, rest, to, rest);
+    ascii += units > 0 ? static_cast<std::size_t>(units) : 0;
+  }
+  out.resize(ascii);
   return out;
 }
 
 std::string Utf16ToGbk(std::u16string_view text) {
   std::size_t end = text.find(u'\0');
   if (end == std::u16string_view::npos) end = text.size();
-  std::size_t ascii = 0;
-  while (ascii < end && text[ascii] < 0x80) ++ascii;
-  if (ascii == end) return std::string(text.begin(), text.begin() + end);
-  auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-  int bytes =
-      WideCharToMultiByte(kCodePage, 0, wide, static_cast<int>(end), nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(kCodePage, 0, wide, static_cast<int>(end), out.data(), bytes, nullptr,
-                      nullptr);
+  std::string out(end * 2, '\0');  // at most two bytes a unit
+  std::size_t ascii = NarrowAscii(text.data(), end, out.data());
+  if (ascii < end) {
+    auto* from = reinterpret_cast<const wchar_t*>(text.data() + ascii);
+    int room = static_cast<int>(out.size() - ascii);
+    int bytes = WideCharToMultiByte(kCodePage, 0, from, static_cast<int>(end - ascii),
+                                    out.data() + ascii, room, nullptr, nullptr);
+    ascii += bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+  }
+  out.resize(ascii);
   return out;
 }
 
