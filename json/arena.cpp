@@ -1,7 +1,7 @@
 #include "json/arena.h"
 
+#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "json/platform.h"
@@ -44,22 +44,83 @@ int ClassOf(std::size_t bytes, std::size_t* classBytes) {
   return index;
 }
 
-std::mutex detachedMutex;
+// A short lock for the module's lists: held for a few instructions, so spinning is cheaper than
+// any system lock, and it needs no setting up.
+class Hold {
+ public:
+  explicit Hold(std::atomic_flag& flag) : flag_(flag) {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Hold() { flag_.clear(std::memory_order_release); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  std::atomic_flag& flag_;
+};
+
+std::atomic_flag detachedBusy = ATOMIC_FLAG_INIT;
 Arena* detachedArenas = nullptr;
+
+// Standard chunks given back by released arenas are kept for the next ones, up to a bound: their
+// pages are mapped already, so a new tree does not fault them in again.
+class ChunkCache {
+ public:
+  void* Take() {
+    Hold hold(busy_);
+    if (!top_) return nullptr;
+    Spare* spare = top_;
+    top_ = spare->next;
+    --count_;
+    return spare;
+  }
+  bool Give(void* chunk) {
+    Hold hold(busy_);
+    if (count_ >= kMaxChunks) return false;
+    auto* spare = static_cast<Spare*>(chunk);
+    spare->next = top_;
+    top_ = spare;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static constexpr int kMaxChunks = 128;  // 8 MiB
+  struct Spare {
+    Spare* next;
+  };
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+  Spare* top_ = nullptr;
+  int count_ = 0;
+};
+
+ChunkCache spareChunks;
+
+void* NewChunk(std::size_t size) {
+  if (size == kChunk) {
+    if (void* chunk = spareChunks.Take()) return chunk;
+  }
+  return platform::HeapAllocRaw(size);
+}
+
+void FreeChunk(void* chunk, std::size_t size) {
+  if (size != kChunk || !spareChunks.Give(chunk)) platform::HeapFree(chunk);
+}
 
 }  // namespace
 
 Arena* Arena::CreateDetached() {
   Arena* arena = Create();
   if (!arena) return nullptr;
-  std::lock_guard<std::mutex> hold(detachedMutex);
+  Hold hold(detachedBusy);
   arena->nextDetached_ = detachedArenas;
   detachedArenas = arena;
   return arena;
 }
 
 void Arena::ReleaseDetached() {
-  std::lock_guard<std::mutex> hold(detachedMutex);
+  Hold hold(detachedBusy);
   while (Arena* arena = detachedArenas) {
     detachedArenas = arena->nextDetached_;
     Release(arena);
@@ -91,7 +152,7 @@ void Arena::Release(Arena* arena) {
   // The arena lives in its first chunk, the last of the list.
   for (Chunk* chunk = arena->chunks_; chunk;) {
     Chunk* next = chunk->next;
-    platform::HeapFree(chunk);
+    FreeChunk(chunk, chunk->bytes);
     chunk = next;
   }
 }
@@ -115,7 +176,7 @@ void* Arena::AllocateSlow(std::size_t bytes) {
 void* Arena::AllocateFromChunk(std::size_t bytes) {
   std::size_t header = RoundUp(sizeof(Chunk), 16);
   std::size_t size = bytes + header > kChunk ? bytes + header : kChunk;
-  void* memory = platform::HeapAllocRaw(size);
+  void* memory = NewChunk(size);
   if (!memory) return nullptr;
   auto* chunk = static_cast<Chunk*>(memory);
   chunk->bytes = size;
