@@ -63,51 +63,6 @@ class Hold {
 std::atomic_flag detachedBusy = ATOMIC_FLAG_INIT;
 Arena* detachedArenas = nullptr;
 
-// Standard chunks given back by released arenas are kept for the next ones, up to a bound: their
-// pages are mapped already, so a new tree does not fault them in again.
-class ChunkCache {
- public:
-  void* Take() {
-    Hold hold(busy_);
-    if (!top_) return nullptr;
-    Spare* spare = top_;
-    top_ = spare->next;
-    --count_;
-    return spare;
-  }
-  bool Give(void* chunk) {
-    Hold hold(busy_);
-    if (count_ >= kMaxChunks) return false;
-    auto* spare = static_cast<Spare*>(chunk);
-    spare->next = top_;
-    top_ = spare;
-    ++count_;
-    return true;
-  }
-
- private:
-  static constexpr int kMaxChunks = 128;  // 8 MiB
-  struct Spare {
-    Spare* next;
-  };
-  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
-  Spare* top_ = nullptr;
-  int count_ = 0;
-};
-
-ChunkCache spareChunks;
-
-void* NewChunk(std::size_t size) {
-  if (size == kChunk) {
-    if (void* chunk = spareChunks.Take()) return chunk;
-  }
-  return platform::HeapAllocRaw(size);
-}
-
-void FreeChunk(void* chunk, std::size_t size) {
-  if (size != kChunk || !spareChunks.Give(chunk)) platform::HeapFree(chunk);
-}
-
 }  // namespace
 
 Arena* Arena::CreateDetached() {
@@ -152,7 +107,7 @@ void Arena::Release(Arena* arena) {
   // The arena lives in its first chunk, the last of the list.
   for (Chunk* chunk = arena->chunks_; chunk;) {
     Chunk* next = chunk->next;
-    FreeChunk(chunk, chunk->bytes);
+    platform::HeapFree(chunk);
     chunk = next;
   }
 }
@@ -176,7 +131,7 @@ void* Arena::AllocateSlow(std::size_t bytes) {
 void* Arena::AllocateFromChunk(std::size_t bytes) {
   std::size_t header = RoundUp(sizeof(Chunk), 16);
   std::size_t size = bytes + header > kChunk ? bytes + header : kChunk;
-  void* memory = NewChunk(size);
+  void* memory = platform::HeapAllocRaw(size);
   if (!memory) return nullptr;
   auto* chunk = static_cast<Chunk*>(memory);
   chunk->bytes = size;
