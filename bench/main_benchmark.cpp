@@ -2,6 +2,7 @@
 // op/lib/document. Timed bodies report the bytes of the UTF-8 document as processed, so MB/s
 // compare across libraries and input forms; heap entries report the counter heap_bytes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,14 @@
 
 namespace kestrave::bench {
 namespace {
+
+// glibc gives large blocks back to the system when they are freed and maps new ones for large
+// requests, so each run would pay for zeroed fresh pages, more or less depending on what ran
+// before. A process that parses message after message keeps its heap; so does this one.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 void RunTimed(benchmark::State& state, const Case& c) {
   Body body = c.prepare();
@@ -48,6 +57,7 @@ void Register(const Cases& cases) {
 
 int main(int argc, char** argv) {
   using namespace kestrave::bench;
+  KeepFreedMemory();
   try {
     const std::vector<Document> docs = LoadDocuments(DataDirectory(argc, argv));
     Cases cases;
