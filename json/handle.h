@@ -26,7 +26,33 @@ class JsonNode::Guard {
 
 namespace detail {
 
-inline std::u16string Wide(std::string_view text) { return platform::GbkToUtf16(text); }
+// A GBK argument in UTF-16 for the time of a call; short ASCII texts (paths, keys) are widened
+// into a buffer of its own without touching the heap.
+class WideArg {
+ public:
+  explicit WideArg(std::string_view text) {
+    if (text.size() <= kLocal) {
+      std::size_t ascii = platform::WidenAscii(text.data(), text.size(), local_);
+      if (ascii == text.size() || text[ascii] == 0) {
+        view_ = std::u16string_view(local_, ascii);
+        return;
+      }
+    }
+    spill_ = platform::GbkToUtf16(text);
+    view_ = spill_;
+  }
+  WideArg(const WideArg&) = delete;
+  WideArg& operator=(const WideArg&) = delete;
+  operator std::u16string_view() const { return view_; }
+
+ private:
+  static constexpr std::size_t kLocal = 64;
+  char16_t local_[kLocal];
+  std::u16string spill_;
+  std::u16string_view view_;
+};
+
+inline WideArg Wide(std::string_view text) { return WideArg(text); }
 inline std::string Narrow(std::u16string_view text) { return platform::Utf16ToGbk(text); }
 // A W text ends at its first NUL unit.
 inline std::u16string_view CutAtNul(std::u16string_view text) {

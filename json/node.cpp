@@ -32,6 +32,22 @@ std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
   }
 }
 
+// TextOf in GBK, converted from the stored text in one step.
+std::string NarrowTextOf(const ValueNode* node, bool numbersOnly) {
+  if (!node) return {};
+  switch (Kind(node)) {
+    case kDouble:
+    case kInteger:
+      return std::string(NumberText(node));
+    case kBoolean:
+      return node->value.flag ? "true" : "false";
+    case kString:
+      return numbersOnly ? std::string() : Narrow(TextView(node->value.text));
+    default:
+      return {};
+  }
+}
+
 // Makes the path, then puts a new node of the kind under the key: appended, or a new key
 // inserted at position.
 ValueNode* NewMemberAt(ValueNode* base, std::u16string_view path, bool append,
@@ -323,7 +339,8 @@ std::u16string JsonNode::GetNumberTextW(std::u16string_view path) const {
 }
 
 std::string JsonNode::GetNumberTextA(std::string_view path) const {
-  return Narrow(GetNumberTextW(Wide(path)));
+  Guard hold(*this);
+  return NarrowTextOf(ReadAt(node_, Wide(path)), true);
 }
 
 std::u16string JsonNode::GetTextW(std::u16string_view path) const {
@@ -331,7 +348,10 @@ std::u16string JsonNode::GetTextW(std::u16string_view path) const {
   return TextOf(ReadAt(node_, path), false);
 }
 
-std::string JsonNode::GetTextA(std::string_view path) const { return Narrow(GetTextW(Wide(path))); }
+std::string JsonNode::GetTextA(std::string_view path) const {
+  Guard hold(*this);
+  return NarrowTextOf(ReadAt(node_, Wide(path)), false);
+}
 
 bool JsonNode::GetBoolW(std::u16string_view path) const {
   Guard hold(*this);

@@ -44,7 +44,12 @@ ValueNode* MakeElement(Arena* arena, ValueNode* node, std::int32_t index, bool f
 
 }  // namespace
 
-PathReader::PathReader(std::u16string_view path) : in_(path) { text_.reserve(path.size()); }
+PathReader::PathReader(std::u16string_view path) : text_(local_), in_(path) {
+  if (path.size() > kLocal) {
+    spill_.resize(path.size());
+    text_ = spill_.data();
+  }
+}
 
 // Scans on from where the last segment ended; the separators stay in text_ so that the
 // positions d_ and b_ index it as they would index the path with its escapes removed.
@@ -52,24 +57,24 @@ bool PathReader::Next(PathSegment* segment) {
   while (!done_) {
     if (read_ >= in_.size()) {
       done_ = true;
-      if (text_.size() > d_) {
-        *segment = {false, 0, std::u16string_view(text_).substr(d_)};
+      if (size_ > d_) {
+        *segment = {false, 0, Text(d_, size_ - d_)};
         return true;
       }
       return false;
     }
     char16_t c = in_[read_];
     if (c == u'\\' && read_ + 1 < in_.size() && IsPathEscape(in_[read_ + 1])) {
-      text_ += in_[read_ + 1];
+      text_[size_++] = in_[read_ + 1];
       read_ += 2;
       continue;
     }
-    std::size_t j = text_.size();
-    text_ += c;
+    std::size_t j = size_;
+    text_[size_++] = c;
     ++read_;
     if (c == u'.' || c == u'[') {
       bool made = j > d_;
-      if (made) *segment = {false, 0, std::u16string_view(text_).substr(d_, j - d_)};
+      if (made) *segment = {false, 0, Text(d_, j - d_)};
       d_ = j + 1;
       if (c == u'[') {
         b_ = j + 1;
@@ -79,7 +84,7 @@ bool PathReader::Next(PathSegment* segment) {
     } else if (c == u']') {
       d_ = j + 1;
       if (bracket_) {
-        std::u16string_view digits = std::u16string_view(text_).substr(b_, j - b_);
+        std::u16string_view digits = Text(b_, j - b_);
         *segment = {true, digits.empty() ? -1 : ReadInt32(digits), {}};
         return true;
       }

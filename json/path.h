@@ -20,10 +20,20 @@ struct PathSegment {
 class PathReader {
  public:
   explicit PathReader(std::u16string_view path);
+  PathReader(const PathReader&) = delete;
+  PathReader& operator=(const PathReader&) = delete;
   bool Next(PathSegment* segment);
 
  private:
-  std::u16string text_;
+  static constexpr std::size_t kLocal = 64;
+  std::u16string_view Text(std::size_t from, std::size_t count) const {
+    return std::u16string_view(text_ + from, count);
+  }
+
+  char16_t local_[kLocal];
+  std::u16string spill_;
+  char16_t* text_;
+  std::size_t size_ = 0;
   std::u16string_view in_;
   std::size_t read_ = 0;
   std::size_t d_ = 0, b_ = 0;
