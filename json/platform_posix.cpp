@@ -1,6 +1,7 @@
 // POSIX stand-ins for the Windows services of platform.h.
 #include <iconv.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cwctype>
 #include <mutex>
@@ -25,7 +26,7 @@ struct GbkTables {
   char16_t single80 = kUnknown;
 };
 
-GbkTables* tables = nullptr;
+std::atomic<GbkTables*> tables{nullptr};
 std::mutex tablesMutex;
 
 char16_t DecodeWith(iconv_t converter, const char* bytes, std::size_t count) {
@@ -67,9 +68,11 @@ GbkTables* BuildTables() {
 }
 
 const GbkTables* Tables() {
+  if (const GbkTables* built = tables.load(std::memory_order_acquire)) return built;
   std::lock_guard<std::mutex> hold(tablesMutex);
-  if (!tables) tables = BuildTables();
-  return tables;
+  if (!tables.load(std::memory_order_relaxed))
+    tables.store(BuildTables(), std::memory_order_release);
+  return tables.load(std::memory_order_relaxed);
 }
 
 std::recursive_mutex* Mutex(unsigned char* storage) {
@@ -181,8 +184,7 @@ void RecursiveLock::Leave() { Mutex(storage_)->unlock(); }
 
 void ReleaseConstants() {
   std::lock_guard<std::mutex> hold(tablesMutex);
-  delete tables;
-  tables = nullptr;
+  delete tables.exchange(nullptr);
 }
 
 }  // namespace kestrave::json::platform
