@@ -310,7 +310,18 @@ std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
 
 std::int32_t Parser::Step(std::int32_t& i) {
   if (stack_.Empty()) return StepOutside(i);
-  return Kind(stack_.Top().node) == kArray ? StepArray(i) : StepObject(i);
+  for (;;) {
+    std::int32_t code = Kind(stack_.Top().node) == kArray ? StepArray(i) : StepObject(i);
+    if (code != kOk || i >= length_ || s_[i] != u',') return code;
+    // A comma ended the element or member: go on with the next one here, as the main loop
+    // would, and leave brackets and braces to it.
+    std::int32_t next = SkipBlanks(i + 1);
+    if (next >= length_ || s_[next] == u'{' || s_[next] == u'[') {
+      i = next - 1;
+      return kOk;
+    }
+    i = next;
+  }
 }
 
 std::int32_t Parser::StepOutside(std::int32_t& i) {
