@@ -41,10 +41,10 @@
 //   threads serialize them themselves. Separate documents may be used on separate threads.
 //
 // Memory
-//   Each tree draws its nodes and texts from a zero-filled block allocator of its own, whose
-//   chunks come from the library's private heap (PrepareHeap). Closing a document returns the
-//   whole tree at once. A detached copy made by CopyOutA/CopyOutW has an allocator of its own
-//   that nothing frees: such copies live until the process ends.
+//   Each tree draws its nodes and texts from a block allocator of its own, whose chunks come
+//   from the library's private heap (PrepareHeap). Closing a document returns the whole tree at
+//   once. A detached copy made by CopyOutA/CopyOutW has an allocator of its own that no document
+//   owns: such copies live until ReleaseConstants, which the module calls at unload.
 #pragma once
 
 #include <cstddef>
@@ -77,8 +77,9 @@ inline constexpr std::int32_t kSkipOutside = 2;
 struct ValueNode;
 
 // Module hooks. PrepareHeap makes the private heap (idempotent, thread-safe; called at load,
-// and on first use when nobody called it). ReleaseConstants frees the constant texts made on
-// first use (call it at unload).
+// and on first use when nobody called it). ReleaseConstants frees what was made on first use
+// (natively the GBK tables) and the detached copies of CopyOutA/CopyOutW; call it at unload,
+// when no handle on such a copy is used any more.
 void PrepareHeap();
 void ReleaseConstants();
 
