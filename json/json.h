@@ -123,7 +123,8 @@ class JsonNode {
   std::string ToJsonA(std::string_view path = {}, bool pretty = false, bool escape = true,
                       std::int32_t capacity = 1024) const;
 
-  // Kind, parent, count.
+  // Kind (-1 when absent); a handle on the parent (unbound for a root, a detached or an absent
+  // node); the member or element count (0 for other kinds).
   std::int32_t GetTypeA(std::string_view path) const;
   std::int32_t GetTypeW(std::u16string_view path) const;
   JsonNode GetParentA(std::string_view path) const;
@@ -131,6 +132,9 @@ class JsonNode {
   std::int32_t GetCountA(std::string_view path) const;
   std::int32_t GetCountW(std::u16string_view path) const;
 
+  // Removal frees the member or element; true when there was one. The path is made first, so a
+  // missing path is left made. Clear keeps the node's kind and drops its value (containers
+  // are left without members).
   bool RemoveMemberW(std::u16string_view path, std::u16string_view key);
   bool RemoveMemberA(std::string_view path, std::string_view key);
   bool RemoveElementA(std::string_view path, std::int32_t index);
@@ -141,6 +145,12 @@ class JsonNode {
   // A new detached node of the kind (0..6) in this handle's tree, or nullptr.
   ValueNode* NewNode(std::int32_t kind);
 
+  // Members. AddMember puts a new node of the kind under the key (a node that is no object
+  // becomes one; an existing member is replaced in its place) and returns a handle on it.
+  // InsertMember puts a new key at position 0..count of the order (else unbound; an existing
+  // key keeps its place). The Copy forms put a deep copy of source's node (false when source is
+  // unbound; AddMemberCopy then makes nothing, PutMemberCopy has made the path already).
+  // GetMember reads a member of the object at path; GetKey is the member name of the node.
   JsonNode AddMemberA(std::string_view path, std::string_view key, std::int32_t kind);
   JsonNode AddMemberW(std::u16string_view path, std::u16string_view key, std::int32_t kind);
   bool AddMemberCopyA(std::string_view path, std::string_view key, const JsonNode& source);
@@ -156,7 +166,9 @@ class JsonNode {
   std::u16string GetKeyW(std::u16string_view path) const;
   std::string GetKeyA(std::string_view path) const;
 
-  // Arrays.
+  // Arrays. A node that is no array becomes one. InsertElement takes indexes 0..count;
+  // SetElementCopy replaces the element at index or pads with nulls up to it; GetItem of an
+  // object gives its member at that position.
   JsonNode AppendElementA(std::string_view path, std::int32_t kind);
   JsonNode AppendElementW(std::u16string_view path, std::int32_t kind);
   bool AppendCopyA(std::string_view path, const JsonNode& source);
@@ -168,6 +180,8 @@ class JsonNode {
   bool SetElementCopyA(std::string_view path, std::int32_t index, const JsonNode& source);
   bool SetElementCopyW(std::u16string_view path, std::int32_t index, const JsonNode& source);
 
+  // Exists: the path has a segment and reaches a node. GetOrCreate makes the path and returns a
+  // handle on its node. MakeObject/MakeArray replace the node by an empty container.
   bool ExistsW(std::u16string_view path) const;
   bool ExistsA(std::string_view path) const;
   JsonNode GetOrCreateA(std::string_view path);
@@ -177,7 +191,10 @@ class JsonNode {
   bool MakeArrayA(std::string_view path, std::int32_t capacity = 8);
   bool MakeArrayW(std::u16string_view path, std::int32_t capacity = 8);
 
-  // Setters: make the path, replace the node's value, keep its key and place.
+  // Setters: make the path, replace the node's value, keep its key and place. Doubles get the
+  // text "%.13g" with a three-digit exponent (1e+020) and keep their exact value; SetJson parses
+  // into the node (false on a parse error, the node then left cleared); SetCopy gives the node
+  // a deep copy of source's value (numbers with their formatted text).
   bool SetStringA(std::string_view path, std::string_view text);
   bool SetStringW(std::u16string_view path, std::u16string_view text);
   bool SetNullW(std::u16string_view path);
@@ -195,7 +212,10 @@ class JsonNode {
   bool SetCopyA(std::string_view path, const JsonNode& source);
   bool SetCopyW(std::u16string_view path, const JsonNode& source);
 
-  // Readings.
+  // Readings. GetText: numbers' stored text, "true"/"false", strings; empty for the rest.
+  // GetNumberText: the same without strings. GetBool: doubles above 1e-7 in magnitude, the low
+  // 32 bits of integers. The numeric readings of a string read its leading number; doubles are
+  // truncated toward zero for the integer readings.
   std::string GetNumberTextA(std::string_view path) const;
   std::u16string GetNumberTextW(std::u16string_view path) const;
   std::string GetTextA(std::string_view path) const;
@@ -215,10 +235,13 @@ class JsonNode {
   std::int32_t GetKeysA(std::string_view path, std::vector<std::string>& keys) const;
   std::int32_t GetChildrenW(std::u16string_view path, std::vector<JsonNode>& children) const;
   std::int32_t GetChildrenA(std::string_view path, std::vector<JsonNode>& children) const;
+  // A handle on a deep copy of the node at path that belongs to no document.
   JsonNode CopyOutW(std::u16string_view path);
   JsonNode CopyOutA(std::string_view path);
 
-  // Sorting (in place, not stable).
+  // Sorting in place with a median-of-three quicksort (not stable). SortMembers orders an
+  // object's members by key (lstrcmpW, or lstrcmpiW with ignoreCase; bit 0 of descending
+  // reverses); Sort orders an object's members or an array's elements with compare.
   bool SortMembersW(std::u16string_view path, std::int32_t descending = 0,
                     std::int32_t ignoreCase = 0) const;
   bool SortMembersA(std::string_view path, std::int32_t descending = 0,
@@ -226,7 +249,11 @@ class JsonNode {
   void SortW(std::u16string_view path, CompareFn compare, std::intptr_t value = 0) const;
   void SortA(std::string_view path, CompareFn compare, std::intptr_t value = 0) const;
 
-  // Merging.
+  // Merging. MergeJson parses json and merges it into the node at path: objects member by
+  // member at any depth, other values replacing the member they meet; with addMissing, members
+  // the target lacks are added at its end. True when something was merged. MergeMembers puts
+  // copies of source's members into the object at path; AppendElements appends copies of
+  // source's elements to the array at path.
   bool MergeJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options = 1,
                   bool addMissing = false);
   bool MergeJsonA(std::string_view path, std::string_view json, std::int32_t options = 1,
