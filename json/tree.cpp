@@ -96,6 +96,22 @@ NodeList* NewList(Arena* arena, std::int32_t capacity) {
   return list;
 }
 
+// A table of up to kLinearMembers members, as the parser makes them for small objects: no
+// buckets; lookups scan the order list. It gets its buckets when it grows past that.
+constexpr std::int32_t kLinearMembers = 16;
+
+MemberTable* NewLinearTable(Arena* arena, std::int32_t orderCapacity) {
+  auto* table = static_cast<MemberTable*>(arena->Allocate(sizeof(MemberTable)));
+  if (!table) return nullptr;
+  if (!InitExactList(arena, &table->order, orderCapacity)) {
+    arena->Free(table, sizeof(MemberTable));
+    return nullptr;
+  }
+  table->loadFactor = kLoadFactor;
+  table->threshold = kLinearMembers;
+  return table;
+}
+
 std::int32_t BucketOf(std::int32_t hash, std::int32_t bucketCount) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(hash) & 0x7FFFFFFFu) %
                                    static_cast<std::uint32_t>(bucketCount));
@@ -115,6 +131,27 @@ bool GrowTable(Arena* arena, MemberTable* table) {
     }
   }
   arena->Free(table->buckets, sizeof(ValueNode*) * table->bucketCount);
+  table->buckets = buckets;
+  table->bucketCount = count;
+  table->threshold = static_cast<std::int32_t>(static_cast<float>(count) * table->loadFactor);
+  return true;
+}
+
+// Gives a table without buckets the bucket count the default table would have grown to for
+// needed members, and chains its members.
+bool BuildBuckets(Arena* arena, MemberTable* table, std::int32_t needed) {
+  std::int32_t count = kDefaultBuckets;
+  while (static_cast<std::int32_t>(static_cast<float>(count) * kLoadFactor) < needed) {
+    count = count * 2 + 1;
+  }
+  auto* buckets = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * count));
+  if (!buckets) return false;
+  for (std::int32_t i = 0; i < table->order.count; ++i) {
+    ValueNode* node = table->order.items[i];
+    ValueNode** head = &buckets[BucketOf(KeyHash(node), count)];
+    node->link.next = *head;
+    *head = node;
+  }
   table->buckets = buckets;
   table->bucketCount = count;
   table->threshold = static_cast<std::int32_t>(static_cast<float>(count) * table->loadFactor);
@@ -515,6 +552,12 @@ bool EnsureArray(Arena* arena, ValueNode* array) {
 
 ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
   if (!table) return nullptr;
+  if (!table->buckets) {
+    for (std::int32_t i = 0; i < table->order.count; ++i) {
+      if (SameKey(table->order.items[i], key)) return table->order.items[i];
+    }
+    return nullptr;
+  }
   for (ValueNode* node = table->buckets[BucketOf(key.hash, table->bucketCount)]; node;
        node = node->link.next) {
     if (SameKey(node, key)) return node;
@@ -525,9 +568,11 @@ ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
 namespace {
 
 void ReplaceMember(Arena* arena, MemberTable* table, ValueNode* old, ValueNode* node) {
-  ValueNode** slot = &table->buckets[BucketOf(KeyHash(old), table->bucketCount)];
-  while (*slot != old) slot = &(*slot)->link.next;
-  *slot = node;
+  if (table->buckets) {
+    ValueNode** slot = &table->buckets[BucketOf(KeyHash(old), table->bucketCount)];
+    while (*slot != old) slot = &(*slot)->link.next;
+    *slot = node;
+  }
   node->key = old->key;
   node->link.next = old->link.next;
   table->order.items[IndexInList(&table->order, old)] = node;
@@ -540,16 +585,22 @@ bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const 
                   ValueNode* node) {
   MemberTable* table = object->value.table;
   if (position < 0 || position > table->count) return false;
-  if (table->count >= table->threshold && !GrowTable(arena, table)) return false;
+  if (table->count >= table->threshold &&
+      !(table->buckets ? GrowTable(arena, table) : BuildBuckets(arena, table, table->count + 1))) {
+    return false;
+  }
   if (!GrowList(arena, &table->order)) return false;
   const char16_t* text =
       key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
   if (!text) return false;
   node->key = text;
   SetParent(node, object);
-  ValueNode** head = &table->buckets[BucketOf(key.hash, table->bucketCount)];
-  node->link.next = *head;
-  *head = node;
+  node->link.next = nullptr;
+  if (table->buckets) {
+    ValueNode** head = &table->buckets[BucketOf(key.hash, table->bucketCount)];
+    node->link.next = *head;
+    *head = node;
+  }
   NodeList& order = table->order;
   std::memmove(order.items + position + 1, order.items + position,
                sizeof(ValueNode*) * (order.count - position));
@@ -584,11 +635,16 @@ bool InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, cons
 
 bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode** removed) {
   if (!table) return false;
-  ValueNode** slot = &table->buckets[BucketOf(key.hash, table->bucketCount)];
-  while (*slot && !SameKey(*slot, key)) slot = &(*slot)->link.next;
-  ValueNode* node = *slot;
+  ValueNode* node = nullptr;
+  if (table->buckets) {
+    ValueNode** slot = &table->buckets[BucketOf(key.hash, table->bucketCount)];
+    while (*slot && !SameKey(*slot, key)) slot = &(*slot)->link.next;
+    node = *slot;
+    if (node) *slot = node->link.next;
+  } else {
+    node = FindMember(table, key);
+  }
   if (!node) return false;
-  *slot = node->link.next;
   node->link.next = nullptr;
   --table->count;
   DeleteItem(&table->order, IndexInList(&table->order, node));
@@ -691,7 +747,34 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
   return true;
 }
 
+// Members into a table without buckets made for them.
+bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
+  MemberTable* table = object->value.table;
+  for (std::int32_t k = 0; k < count; ++k) {
+    ValueNode* node = children[k].node;
+    const KeyRef& key = children[k].key;
+    SetParent(node, object);
+    if (ValueNode* old = FindMember(table, key)) {
+      ReplaceMember(arena, table, old, node);
+    } else {
+      const char16_t* text =
+          key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
+      if (!text) return false;
+      node->key = text;
+      node->link.next = nullptr;
+      table->order.items[table->order.count++] = node;
+      ++table->count;
+    }
+    children[k].node = nullptr;
+  }
+  return true;
+}
+
 bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
+  if (!object->value.table && count <= kLinearMembers) {
+    if (!(object->value.table = NewLinearTable(arena, count))) return false;
+    return FillLinearTable(arena, object, children, count);
+  }
   if (!object->value.table) {
     // Sized for its members at the table's load factor: the least prime that holds them, so that
     // the buckets spread the hashes well.

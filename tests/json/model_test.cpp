@@ -43,6 +43,41 @@ TEST(Tree, MemberTableGrowsAndKeepsOrder) {
     EXPECT_EQ(document.GetInt32A(testing::Cat({"k", std::to_string(i)})), i);
 }
 
+// Small parsed objects have no buckets until they grow past sixteen members.
+TEST(Tree, SmallParsedObjectsGrowBuckets) {
+  std::string text = R"({"o":{"k1":-1,)";
+  for (int i = 0; i < 14; ++i)
+    text += testing::Cat({"\"k", std::to_string(i), "\":", std::to_string(i), ","});
+  text += R"("k1":1}})";
+  JsonObject document = testing::Parsed(text);
+  JsonNode object = document.GetMemberA("", "o");
+  EXPECT_EQ(TableOf(object)->buckets, nullptr);
+  EXPECT_EQ(document.GetCountA("o"), 14);
+  EXPECT_EQ(document.GetInt32A("o.k1"), 1);
+  EXPECT_EQ(document.GetKeyA("o[0]"), "k1");  // a repeated key keeps the first place
+  EXPECT_TRUE(document.RemoveMemberA("o", "k3"));
+  EXPECT_FALSE(document.RemoveMemberA("o", "k3"));
+  document.SetInt32A("o.k0", 10);
+  document.SetInt32A("o.n1", 11);
+  document.SetInt32A("o.n2", 12);
+  document.SetInt32A("o.n3", 13);
+  EXPECT_EQ(TableOf(object)->buckets, nullptr);
+  EXPECT_EQ(document.GetCountA("o"), 16);
+  document.SetInt32A("o.n4", 14);
+  EXPECT_EQ(TableOf(object)->bucketCount, 23);
+  EXPECT_EQ(document.GetCountA("o"), 17);
+  for (const char* key : {"k0", "k1", "k2", "k4", "k13", "n1", "n2", "n3", "n4"}) {
+    EXPECT_TRUE(document.ExistsA(testing::Cat({"o.", key}))) << key;
+  }
+  EXPECT_EQ(document.GetInt32A("o.k0"), 10);
+  EXPECT_FALSE(document.ExistsA("o.k3"));
+  std::string big = "{";
+  for (int i = 0; i < 17; ++i) big += testing::Cat({i ? ",\"m" : "\"m", std::to_string(i), "\":1"});
+  JsonObject large = testing::Parsed(big + "}");
+  EXPECT_NE(TableOf(large)->buckets, nullptr);
+  EXPECT_EQ(large.GetInt32A("m16"), 1);
+}
+
 TEST(Tree, PutUnderExistingKeyKeepsPosition) {
   JsonObject document = testing::Parsed(R"({"a":1,"b":2,"c":3})");
   document.SetStringA("b", "x");
