@@ -220,6 +220,15 @@ class Parser {
   // The first unit from i on that is no blank (runs of spaces four at a time).
   std::int32_t SkipBlanks(std::int32_t i) const {
     constexpr std::uint64_t kSpaces = kLowUnits * u' ';
+    // Indentation: eight spaces a round while it lasts.
+    for (std::uint64_t words[2]; i + 8 <= length_; i += 8) {
+      std::memcpy(words, s_ + i, sizeof words);
+      if (words[0] != kSpaces) break;
+      if (words[1] != kSpaces) {
+        i += 4;
+        break;
+      }
+    }
     while (i < length_) {
       std::uint64_t word;
       if (i + 4 <= length_ && (std::memcpy(&word, s_ + i, sizeof word), word == kSpaces)) {
