@@ -110,12 +110,25 @@ bool Matches(const char16_t* units, std::int32_t n, const char* word) {
   return k == n;
 }
 
+// Whether the four units at units are all digits: a unit outside '0'..'9' sets its lane's top
+// bit in one of the two differences (a borrow only spreads from such a lane).
+bool AllDigits(const char16_t* units) {
+  std::uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  return !(((word - kLowUnits * u'0') | (kLowUnits * u'9' - word)) & kHighBits);
+}
+
 // The lenient number check over n units, copying them to out as it goes; sets *isDouble for
 // tokens that read as doubles.
 bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble) {
   if (n == 0) return false;
   int dots = 0, exponents = 0, signs = 0;
   for (std::int32_t k = 0; k < n; ++k) {
+    if (k + 4 <= n && AllDigits(units + k)) {  // runs of digits four units at a time
+      for (int d = 0; d < 4; ++d) out[k + d] = static_cast<char>(units[k + d]);
+      k += 3;
+      continue;
+    }
     char16_t c = units[k];
     out[k] = static_cast<char>(c);
     if (c >= u'0' && c <= u'9') continue;
