@@ -162,6 +162,7 @@ struct Frame {
 
 struct CachedKey {
   std::int32_t hash;
+  std::uint32_t length;
   const char16_t* text;
 };
 
@@ -577,12 +578,11 @@ bool Parser::PendingKey(KeyRef* key) {
   std::uint32_t print =
       length ? static_cast<std::uint32_t>(length * 31 + units[0] * 7u + units[length - 1]) : 0;
   CachedKey& cached = keys_[print % kKeyCacheSize];
-  if (!cached.text || TextLength(cached.text) != length ||
-      !SameUnits(cached.text, units.data(), length)) {
+  if (!cached.text || cached.length != length || !SameUnits(cached.text, units.data(), length)) {
     std::int32_t fresh = HashKey(units.data(), length);
     const char16_t* text = NewKey(arena_, units.data(), length, fresh, kSharedKey);
     if (!text) return false;
-    cached = {fresh, text};
+    cached = {fresh, static_cast<std::uint32_t>(length), text};
   }
   std::int32_t hash = cached.hash;
   *key = KeyRef{cached.text, static_cast<std::uint32_t>(units.size()), hash, cached.text};

@@ -754,7 +754,10 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
     ValueNode* node = children[k].node;
     const KeyRef& key = children[k].key;
     SetParent(node, object);
-    if (ValueNode* old = FindMember(table, key)) {
+    // A repeated key has the hash of an earlier child: only then is the table searched.
+    bool repeated = false;
+    for (std::int32_t j = 0; j < k && !repeated; ++j) repeated = children[j].key.hash == key.hash;
+    if (ValueNode* old = repeated ? FindMember(table, key) : nullptr) {
       ReplaceMember(arena, table, old, node);
     } else {
       const char16_t* text =
