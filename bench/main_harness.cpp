@@ -1,10 +1,12 @@
 // The Windows build's benchmark program, run under Wine. Google Benchmark has no mingw build
 // here, so this is a small harness of its own: each case is prepared, run once to warm up,
-// then timed in batches until a minimum time has passed; the median time per run of the
-// batches is reported. Output with --json has the fields of Google Benchmark's JSON that
-// bench/report.py reads, so both programs share the report.
+// then timed in batches until a minimum time has passed, and the median time per run of the
+// batches taken. All cases are measured so in several rounds, and the median of a case's
+// rounds is reported, so that a slow stretch of the machine does not decide a figure. Output with
+// --json has the fields of Google Benchmark's JSON that bench/report.py reads, so both programs
+// share the report.
 //
-//   kestrave_bench_wine [--data=DIR] [--filter=REGEX] [--min-time=SECONDS] [--json]
+//   kestrave_bench_wine [--data=DIR] [--filter=REGEX] [--min-time=SECONDS] [--rounds=N] [--json]
 #include <windows.h>
 
 #include <algorithm>
@@ -34,7 +36,8 @@ double NowNs() {
 
 struct Options {
   std::regex filter{".*"};
-  double minSeconds = 0.5;
+  double minSeconds = 0.5;  // per case, over all rounds
+  int rounds = 3;
   bool json = false;
 };
 
@@ -64,6 +67,11 @@ double TimeBatch(const Body& body, long count) {
   return ns;
 }
 
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 Result Measure(const Case& c, const Options& options) {
   Result r{c.op + "/" + c.lib + "/" + c.doc->name};
   r.docBytes = c.doc->utf8.size();
@@ -78,14 +86,13 @@ Result Measure(const Case& c, const Options& options) {
   const long batch = std::max(1L, static_cast<long>(1e6 / once));
   std::vector<double> perRun;
   double total = 0;
-  while (total < options.minSeconds * 1e9 || perRun.size() < 5) {
+  while (total < options.minSeconds * 1e9 / options.rounds || perRun.size() < 5) {
     const double ns = TimeBatch(body, batch);
     total += ns;
     perRun.push_back(ns / batch);
     r.runs += batch;
   }
-  std::nth_element(perRun.begin(), perRun.begin() + perRun.size() / 2, perRun.end());
-  r.nsPerRun = perRun[perRun.size() / 2];
+  r.nsPerRun = Median(perRun);
   if (IsThroughput(c.op)) r.bytesPerSecond = c.doc->utf8.size() / (r.nsPerRun * 1e-9);
   return r;
 }
@@ -125,6 +132,8 @@ Options ReadOptions(int argc, char** argv) {
       o.filter = std::regex(a.substr(9));
     } else if (a.rfind("--min-time=", 0) == 0) {
       o.minSeconds = std::atof(a.c_str() + 11);
+    } else if (a.rfind("--rounds=", 0) == 0) {
+      o.rounds = std::max(1, std::atoi(a.c_str() + 9));
     } else if (a == "--json") {
       o.json = true;
     } else {
@@ -134,6 +143,25 @@ Options ReadOptions(int argc, char** argv) {
   return o;
 }
 
+// Measures every case once per round; a case's result is the round with the median time.
+std::vector<Result> MeasureRounds(const std::vector<const Case*>& cases, const Options& options) {
+  std::vector<std::vector<Result>> rounds(cases.size());
+  for (int round = 0; round < options.rounds; ++round) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      if (round == 0 || !cases[k]->heapBytes) rounds[k].push_back(Measure(*cases[k], options));
+    }
+  }
+  std::vector<Result> results;
+  for (auto& measured : rounds) {
+    std::vector<double> times;
+    for (const Result& r : measured) times.push_back(r.nsPerRun);
+    const double median = Median(times);
+    results.push_back(*std::find_if(measured.begin(), measured.end(),
+                                    [median](const Result& r) { return r.nsPerRun == median; }));
+  }
+  return results;
+}
+
 int Run(int argc, char** argv) {
   const std::vector<Document> docs = LoadDocuments(DataDirectory(argc, argv));
   const Options options = ReadOptions(argc, argv);
@@ -141,13 +169,18 @@ int Run(int argc, char** argv) {
   AddOurCases(docs, cases);
   AddRapidJsonCases(docs, cases);
   OrderForComparison(cases);
-  std::vector<Result> results;
+  std::vector<const Case*> chosen;
   for (const Case& c : cases) {
-    if (!std::regex_search(c.op + "/" + c.lib + "/" + c.doc->name, options.filter)) continue;
-    results.push_back(Measure(c, options));
-    if (!options.json) PrintText(results.back());
+    if (std::regex_search(c.op + "/" + c.lib + "/" + c.doc->name, options.filter)) {
+      chosen.push_back(&c);
+    }
   }
-  if (options.json) PrintJson(results);
+  const std::vector<Result> results = MeasureRounds(chosen, options);
+  if (options.json) {
+    PrintJson(results);
+  } else {
+    for (const Result& r : results) PrintText(r);
+  }
   return 0;
 }
 
