@@ -73,7 +73,7 @@ def ratio(a, b, invert=False):
 
 
 def target(row, doc_values):
-    """The issue's targets for a row, as text, with whether they are met."""
+    """The speed and memory targets of a row, as text, with whether they are met."""
     ours, rj, rj16, ordered = (doc_values.get(k) for k in ("ours", "rapidjson", "rapidjson.u16",
                                                            "nlohmann.ordered"))
     checks = []
