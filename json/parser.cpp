@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/pod_stack.h"
 
 namespace kestrave::json::detail {
@@ -619,9 +623,20 @@ void Parser::FreePending() {
   children_.Clear();
 }
 
-// Index of the first NUL unit, or the size; four units at a time.
+// Index of the first NUL unit, or the size; 32 units a round with SSE2, else four at a time.
 std::size_t FindNul(std::u16string_view text) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 32 <= text.size(); i += 32) {
+    const auto* at = reinterpret_cast<const __m128i*>(text.data() + i);
+    __m128i nul = _mm_cmpeq_epi16(_mm_loadu_si128(at), zero);
+    for (int k = 1; k < 4; ++k) {
+      nul = _mm_or_si128(nul, _mm_cmpeq_epi16(_mm_loadu_si128(at + k), zero));
+    }
+    if (_mm_movemask_epi8(nul)) break;
+  }
+#endif
   for (; i + 4 <= text.size(); i += 4) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);

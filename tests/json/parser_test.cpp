@@ -137,6 +137,23 @@ TEST(Parser, EmptyTexts) {
   EXPECT_EQ(Compact(document), "[1]");
 }
 
+TEST(Parser, WideTextEndsAtItsFirstNulAnywhere) {
+  // Long texts are searched for the NUL in rounds of many units: a NUL at every place of a
+  // round, behind units of 0x8000 and above, still ends the text.
+  for (const char16_t* first : {u"[\"\u4e2d\uffff\"", u"[\"\u4e2d\uffff\u8000\""}) {
+    for (std::size_t elements : {0u, 1u, 13u, 14u, 15u, 16u, 30u, 31u, 32u, 50u}) {
+      std::u16string text = first;
+      for (std::size_t k = 0; k < elements; ++k) text += u",1";
+      text += u']';
+      text += std::u16string(1, u'\0') + u"[2," + std::u16string(40, u'x');
+      JsonObject document;
+      std::int32_t code = 99;
+      ASSERT_TRUE(document.ParseW(text, 1, &code)) << elements << " " << code;
+      EXPECT_EQ(document.GetCountA(""), static_cast<std::int32_t>(elements + 1)) << elements;
+    }
+  }
+}
+
 TEST(Parser, DeepNesting) {
   for (int depth : {5000, 200000}) {
     std::string text(depth, '[');
