@@ -99,8 +99,15 @@ unsigned HexPair(char16_t first, char16_t second) {
   return low < 0 ? static_cast<unsigned>(high) : static_cast<unsigned>(high * 16 + low);
 }
 
+// Whether length units at a and b agree; four units a step.
 bool SameUnits(const char16_t* a, const char16_t* b, std::size_t length) {
-  for (std::size_t k = 0; k < length; ++k) {
+  std::size_t k = 0;
+  for (std::uint64_t x, y; k + 4 <= length; k += 4) {
+    std::memcpy(&x, a + k, sizeof x);
+    std::memcpy(&y, b + k, sizeof y);
+    if (x != y) return false;
+  }
+  for (; k < length; ++k) {
     if (a[k] != b[k]) return false;
   }
   return true;
