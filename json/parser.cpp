@@ -165,6 +165,19 @@ bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble
   return true;
 }
 
+#if defined(__SSE2__)
+// How many of the eight units at units, from the first on, lie in '-'..'9' (a number's units
+// but for exponents and '+').
+inline std::int32_t NumberUnits(const char16_t* units) {
+  // Unsigned range check by signed compare: shifted by 0x8000, '-' becomes the least value.
+  const __m128i shift = _mm_set1_epi16(static_cast<short>(0x8000 - u'-'));
+  const __m128i bound = _mm_set1_epi16(static_cast<short>(-0x8000 + (u'9' - u'-' + 1)));
+  __m128i v = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)), shift);
+  unsigned inside = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi16(v, bound)));
+  return static_cast<std::int32_t>(__builtin_ctz(~inside)) / 2;
+}
+#endif
+
 struct Frame {
   ValueNode* node;
   std::int32_t state;
@@ -241,6 +254,17 @@ class Parser {
       ++i;
     }
     return false;
+  }
+  // The end of the run of ordinary units that starts at i. With SSE2, the units of numbers
+  // ('-' to '9', all ordinary) go eight at a time first.
+  std::int32_t SkipOrdinary(std::int32_t i, const ClassTable& table) const {
+    std::int32_t from = i;
+#if defined(__SSE2__)
+    for (std::int32_t run = 8; run == 8 && i + 8 <= length_; i += run) run = NumberUnits(s_ + i);
+#endif
+    if (i == from) ++i;
+    while (i < length_ && table[s_[i]] == kOrdinary) ++i;
+    return i;
   }
   // The first unit from i on that is no blank (runs of spaces four at a time).
   std::int32_t SkipBlanks(std::int32_t i) const {
@@ -380,12 +404,12 @@ std::int32_t Parser::StepArray(std::int32_t& i) {
   while (i < length_) {
     char16_t c = s_[i];
     switch (kInArray[c]) {
-      case kOrdinary:
-        do {
-          ++i;
-          ++n;
-        } while (i < length_ && kInArray[s_[i]] == kOrdinary);
+      case kOrdinary: {
+        std::int32_t from = i;
+        i = SkipOrdinary(i, kInArray);
+        n += i - from;
         continue;
+      }
       case kBlankUnit:
         ++i;
         if (n == 0) g = i;
@@ -440,9 +464,7 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
       case kOrdinary: {
         if (readingKey && keyClosed) return Fail(kStructure, i);
         std::int32_t from = i;
-        do {
-          ++i;
-        } while (i < length_ && kInObject[s_[i]] == kOrdinary);
+        i = SkipOrdinary(i, kInObject);
         (readingKey ? keyLength_ : n) += i - from;
         continue;
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "json_test_util.h"
@@ -150,6 +151,50 @@ TEST(Parser, WideTextEndsAtItsFirstNulAnywhere) {
       std::int32_t code = 99;
       ASSERT_TRUE(document.ParseW(text, 1, &code)) << elements << " " << code;
       EXPECT_EQ(document.GetCountA(""), static_cast<std::int32_t>(elements + 1)) << elements;
+    }
+  }
+}
+
+struct NumberEndCase {
+  const char* open;   // what comes before the number
+  const char* after;  // what follows it
+  std::int32_t code;
+  const char* tree;  // compact text of the root when it parses, the number as #
+};
+
+const NumberEndCase kNumberEnds[] = {
+    {"[", "]", 0, "[#]"},
+    {"[", ",2]", 0, "[#,2]"},
+    {"[", " ]", 0, "[#]"},
+    {"[", "e5]", 0, "[#e5]"},
+    {"[", "E+5,0]", 0, "[#E+5,0]"},
+    {"[", "x]", -6, "[]"},
+    {"[", "\"a\"]", -6, "[]"},
+    {R"({"k":)", "}", 0, R"({"k":#})"},
+    {R"({"k":)", R"( ,"b":1})", 0, R"({"k":#,"b":1})"},
+    {R"({"k":)", "-1}", 0, R"({"k":#-1})"},
+    {R"({"k":)", "x}", -6, "{}"},
+};
+
+TEST(Parser, NumberTokensOfEveryLengthEndWhereTheirUnitsEnd) {
+  // The units of numbers are scanned several at a time: every length, every kind of end.
+  for (const NumberEndCase& end : kNumberEnds) {
+    for (std::size_t digits = 1; digits <= 20; ++digits) {
+      std::string number(digits + 3, '7');
+      number.front() = '-';
+      number[digits + 1] = '.';
+      number.back() = '5';
+      std::string text = end.open;
+      text.append(number).append(end.after);
+      JsonObject document;
+      std::int32_t code = 99;
+      document.ParseW(U(text), 1, &code);
+      EXPECT_EQ(code, end.code) << text;
+      std::string_view shape = end.tree;
+      std::size_t at = std::min(shape.find('#'), shape.size());
+      std::string tree(shape.substr(0, at));
+      if (at < shape.size()) tree.append(number).append(shape.substr(at + 1));
+      EXPECT_EQ(Compact(document), tree) << text;
     }
   }
 }
