@@ -121,32 +121,6 @@ bool Matches(const char16_t* units, std::int32_t n, const char* word) {
   return k == n;
 }
 
-#if defined(__SSE2__)
-// How many of the eight units in v, from the first on, lie in low..low+count-1. An unsigned
-// range check by signed compare: shifted by 0x8000 - low, low becomes the least value.
-inline std::int32_t LeadingInRange(__m128i v, char16_t low, int count) {
-  v = _mm_add_epi16(v, _mm_set1_epi16(static_cast<short>(0x8000 - low)));
-  __m128i inside = _mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(-0x8000 + count)));
-  return static_cast<std::int32_t>(__builtin_ctz(~_mm_movemask_epi8(inside))) / 2;
-}
-
-// How many of the eight units at units, from the first on, lie in '-'..'9' (a number's units
-// but for exponents and '+').
-inline std::int32_t NumberUnits(const char16_t* units) {
-  return LeadingInRange(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)), u'-',
-                        u'9' - u'-' + 1);
-}
-
-constexpr std::int32_t kDigitStep = 8;
-// Copies the units at units (n left) to out, eight at a time when eight are left; how many of
-// them, from the first on, are digits.
-inline std::int32_t CopyDigits(const char16_t* units, std::int32_t n, char* out) {
-  if (n < kDigitStep) return 0;
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-  return LeadingInRange(v, u'0', 10);
-}
-#else
 // Whether the four units at units are all digits: a unit outside '0'..'9' sets its lane's top
 // bit in one of the two differences (a borrow only spreads from such a lane).
 bool AllDigits(const char16_t* units) {
@@ -155,26 +129,15 @@ bool AllDigits(const char16_t* units) {
   return !(((word - kLowUnits * u'0') | (kLowUnits * u'9' - word)) & kHighBits);
 }
 
-constexpr std::int32_t kDigitStep = 4;
-// Copies the four units at units (n left) to out when they are all digits; how many it copied.
-inline std::int32_t CopyDigits(const char16_t* units, std::int32_t n, char* out) {
-  if (n < kDigitStep || !AllDigits(units)) return 0;
-  for (int d = 0; d < kDigitStep; ++d) out[d] = static_cast<char>(units[d]);
-  return kDigitStep;
-}
-#endif
-
 // The lenient number check over n units, copying them to out as it goes; sets *isDouble for
 // tokens that read as doubles.
 bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble) {
   if (n == 0) return false;
   int dots = 0, exponents = 0, signs = 0;
   for (std::int32_t k = 0; k < n; ++k) {
-    std::int32_t run = CopyDigits(units + k, n - k, out + k);
-    k += run;
-    if (k >= n) break;
-    if (run == kDigitStep) {  // the whole step was digits: look again from here
-      --k;
+    if (k + 4 <= n && AllDigits(units + k)) {  // runs of digits four units at a time
+      for (int d = 0; d < 4; ++d) out[k + d] = static_cast<char>(units[k + d]);
+      k += 3;
       continue;
     }
     char16_t c = units[k];
@@ -201,6 +164,19 @@ bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble
   *isDouble = dots || exponents || signs;
   return true;
 }
+
+#if defined(__SSE2__)
+// How many of the eight units at units, from the first on, lie in '-'..'9' (a number's units
+// but for exponents and '+').
+inline std::int32_t NumberUnits(const char16_t* units) {
+  // Unsigned range check by signed compare: shifted by 0x8000, '-' becomes the least value.
+  const __m128i shift = _mm_set1_epi16(static_cast<short>(0x8000 - u'-'));
+  const __m128i bound = _mm_set1_epi16(static_cast<short>(-0x8000 + (u'9' - u'-' + 1)));
+  __m128i v = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)), shift);
+  unsigned inside = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi16(v, bound)));
+  return static_cast<std::int32_t>(__builtin_ctz(~inside)) / 2;
+}
+#endif
 
 struct Frame {
   ValueNode* node;
