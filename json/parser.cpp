@@ -205,6 +205,7 @@ class Parser {
   std::int32_t StepOutside(std::int32_t& i);
   std::int32_t StepArray(std::int32_t& i);
   std::int32_t StepObject(std::int32_t& i);
+  bool PlainMember(std::int32_t& i, std::int32_t* code);
   std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
   ValueNode* MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code);
   bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
@@ -264,6 +265,11 @@ class Parser {
 #endif
     if (i == from) ++i;
     while (i < length_ && table[s_[i]] == kOrdinary) ++i;
+    return i;
+  }
+  // The first unit from i on that is no blank, one unit a step (the few blanks in a member).
+  std::int32_t SkipSomeBlanks(std::int32_t i) const {
+    while (i < length_ && IsBlank(s_[i])) ++i;
     return i;
   }
   // The first unit from i on that is no blank (runs of spaces four at a time).
@@ -452,6 +458,7 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
     if (s_[i] == u',') return kOk;
   }
   if (top.state != kExpectKey) return Fail(kStructure, i);
+  if (std::int32_t plain = kOk; PlainMember(i, &plain)) return plain;
   keyStart_ = i;
   keyLength_ = 0;
   keyEscaped_ = false;
@@ -524,6 +531,40 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
   std::int32_t code = Store(g, n, escaped, object);
   keyStart_ = -1;
   return code == kOk && closed ? Close(i) : code;
+}
+
+// The usual member, a quoted key, a colon and a string, a plain token or an opener, read
+// straight with blanks between; false, with nothing changed, for any other member, which the
+// unit by unit reader in StepObject takes.
+bool Parser::PlainMember(std::int32_t& i, std::int32_t* code) {
+  std::int32_t at = i;
+  if (!IsQuote(s_[at])) return false;
+  keyStart_ = at + 1;
+  keyEscaped_ = false;
+  if (!ScanString(at, &keyEscaped_)) return false;
+  keyLength_ = at - keyStart_ - 1;
+  at = SkipSomeBlanks(at);
+  if (keyLength_ == 0 || at >= length_ || s_[at] != u':') return false;
+  std::int32_t g = SkipSomeBlanks(at + 1), end = g;
+  if (g >= length_) return false;
+  char16_t c = s_[g];
+  bool escaped = false;
+  if (kInObject[c] == kOpener) {
+    stack_.Top().state = kExpectValue;
+    i = g;
+    *code = Open(g, c == u'{' ? kObject : kArray);
+    return true;
+  }
+  if (IsQuote(c) ? !ScanString(end, &escaped) : kInObject[c] != kOrdinary) return false;
+  if (!IsQuote(c)) end = SkipOrdinary(g, kInObject);
+  at = SkipSomeBlanks(end);
+  if (at >= length_ || (s_[at] != u',' && s_[at] != u'}')) return false;
+  i = at;
+  stack_.Top().state = s_[at] == u',' ? kExpectKey : kExpectValue;
+  *code = Store(g, end - g, escaped, stack_.Top().node);
+  keyStart_ = -1;
+  if (*code == kOk && s_[at] == u'}') *code = Close(at);
+  return true;
 }
 
 std::int32_t Parser::Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container) {
