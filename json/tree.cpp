@@ -96,8 +96,8 @@ NodeList* NewList(Arena* arena, std::int32_t capacity) {
   return list;
 }
 
-// A table of up to kLinearMembers members, as the parser makes them for small objects: no
-// buckets; lookups scan the order list. It gets its buckets when it grows past that.
+// A table of up to kLinearMembers members, as a compact table becomes when a member is added:
+// no buckets; lookups scan the order list. It gets its buckets when it grows past that.
 constexpr std::int32_t kLinearMembers = 16;
 
 MemberTable* NewLinearTable(Arena* arena, std::int32_t orderCapacity) {
@@ -110,6 +110,35 @@ MemberTable* NewLinearTable(Arena* arena, std::int32_t orderCapacity) {
   table->loadFactor = kLoadFactor;
   table->threshold = kLinearMembers;
   return table;
+}
+
+std::size_t CompactBytes(std::int32_t capacity) {
+  return sizeof(NodeList) + sizeof(ValueNode*) * static_cast<std::size_t>(capacity);
+}
+
+// A compact table with room for exactly capacity members.
+MemberTable* NewCompactTable(Arena* arena, std::int32_t capacity) {
+  auto* block = static_cast<char*>(arena->Allocate(CompactBytes(capacity)));
+  if (!block) return nullptr;
+  auto* table = reinterpret_cast<MemberTable*>(block);
+  table->order.items = reinterpret_cast<ValueNode**>(block + sizeof(NodeList));
+  table->order.capacity = capacity;
+  return table;
+}
+
+// Turns an object's compact table into a full one without buckets, the same members in order.
+bool ExpandCompact(Arena* arena, ValueNode* object) {
+  MemberTable* compact = object->value.table;
+  if (!IsCompact(compact)) return true;
+  MemberTable* table = NewLinearTable(arena, compact->order.capacity);
+  if (!table) return false;
+  std::int32_t count = compact->order.count;
+  if (count) std::memcpy(table->order.items, compact->order.items, sizeof(ValueNode*) * count);
+  table->order.count = count;
+  table->count = count;
+  arena->Free(compact, CompactBytes(compact->order.capacity));
+  object->value.table = table;
+  return true;
 }
 
 std::int32_t BucketOf(std::int32_t hash, std::int32_t bucketCount) {
@@ -197,6 +226,10 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
           FreeKey(arena, member->key);
           SetParent(member, *stack);
           *stack = member;
+        }
+        if (IsCompact(table)) {
+          arena->Free(table, CompactBytes(table->order.capacity));
+          break;
         }
         FreeListItems(arena, &table->order);
         arena->Free(table->buckets, sizeof(ValueNode*) * table->bucketCount);
@@ -552,7 +585,7 @@ bool EnsureArray(Arena* arena, ValueNode* array) {
 
 ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
   if (!table) return nullptr;
-  if (!table->buckets) {
+  if (!BucketsOf(table)) {
     for (std::int32_t i = 0; i < table->order.count; ++i) {
       if (SameKey(table->order.items[i], key)) return table->order.items[i];
     }
@@ -568,8 +601,8 @@ ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
 namespace {
 
 void ReplaceMember(Arena* arena, MemberTable* table, ValueNode* old, ValueNode* node) {
-  if (table->buckets) {
-    ValueNode** slot = &table->buckets[BucketOf(KeyHash(old), table->bucketCount)];
+  if (ValueNode** buckets = BucketsOf(table)) {
+    ValueNode** slot = &buckets[BucketOf(KeyHash(old), table->bucketCount)];
     while (*slot != old) slot = &(*slot)->link.next;
     *slot = node;
   }
@@ -619,7 +652,8 @@ bool PlaceMember(Arena* arena, ValueNode* object, std::int32_t position, bool ap
     ReplaceMember(arena, table, old, node);
     return true;
   }
-  return AddNewMember(arena, object, append ? table->count : position, key, node);
+  if (!ExpandCompact(arena, object)) return false;
+  return AddNewMember(arena, object, append ? object->value.table->count : position, key, node);
 }
 
 }  // namespace
@@ -636,8 +670,8 @@ bool InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, cons
 bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode** removed) {
   if (!table) return false;
   ValueNode* node = nullptr;
-  if (table->buckets) {
-    ValueNode** slot = &table->buckets[BucketOf(key.hash, table->bucketCount)];
+  if (ValueNode** buckets = BucketsOf(table)) {
+    ValueNode** slot = &buckets[BucketOf(key.hash, table->bucketCount)];
     while (*slot && !SameKey(*slot, key)) slot = &(*slot)->link.next;
     node = *slot;
     if (node) *slot = node->link.next;
@@ -646,7 +680,7 @@ bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode
   }
   if (!node) return false;
   node->link.next = nullptr;
-  --table->count;
+  if (!IsCompact(table)) --table->count;
   DeleteItem(&table->order, IndexInList(&table->order, node));
   FreeKey(arena, node->key);
   node->key = nullptr;
@@ -747,7 +781,7 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
   return true;
 }
 
-// Members into a table without buckets made for them.
+// Members into a compact table made for them.
 bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   MemberTable* table = object->value.table;
   for (std::int32_t k = 0; k < count; ++k) {
@@ -766,7 +800,6 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
       node->key = text;
       node->link.next = nullptr;
       table->order.items[table->order.count++] = node;
-      ++table->count;
     }
     children[k].node = nullptr;
   }
@@ -775,7 +808,7 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
 
 bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   if (!object->value.table && count <= kLinearMembers) {
-    if (!(object->value.table = NewLinearTable(arena, count))) return false;
+    if (!(object->value.table = NewCompactTable(arena, count))) return false;
     return FillLinearTable(arena, object, children, count);
   }
   if (!object->value.table) {

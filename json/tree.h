@@ -36,14 +36,26 @@ struct NodeList {
   ValueNode** items;
 };
 
+// A parsed object of few members gets a compact table: only the order list, its items right
+// behind it (a full table's items never lie there). It becomes a full table, first without
+// buckets, before a member is added; the other fields are not there and must not be read.
 struct MemberTable {
+  NodeList order;
   ValueNode** buckets;
   std::int32_t bucketCount;
   std::int32_t count;
   std::int32_t threshold;
   float loadFactor;
-  NodeList order;
 };
+
+inline bool IsCompact(const MemberTable* table) {
+  return table->order.items == reinterpret_cast<ValueNode* const*>(
+                                   reinterpret_cast<const char*>(table) + sizeof(NodeList));
+}
+// The buckets of a table, nullptr when it has none.
+inline ValueNode** BucketsOf(const MemberTable* table) {
+  return IsCompact(table) ? nullptr : table->buckets;
+}
 
 // 32 bytes on 64-bit systems (24 on 32-bit ones): the kind rides in the low bits of the parent
 // pointer (nodes are 8-aligned) and a member's key hash sits in front of its key text.

@@ -51,14 +51,19 @@ TEST(Tree, SmallParsedObjectsGrowBuckets) {
   text += R"("k1":1}})";
   JsonObject document = testing::Parsed(text);
   JsonNode object = document.GetMemberA("", "o");
-  EXPECT_EQ(TableOf(object)->buckets, nullptr);
+  EXPECT_TRUE(IsCompact(TableOf(object)));
+  EXPECT_EQ(BucketsOf(TableOf(object)), nullptr);
   EXPECT_EQ(document.GetCountA("o"), 14);
   EXPECT_EQ(document.GetInt32A("o.k1"), 1);
   EXPECT_EQ(document.GetKeyA("o[0]"), "k1");  // a repeated key keeps the first place
   EXPECT_TRUE(document.RemoveMemberA("o", "k3"));
   EXPECT_FALSE(document.RemoveMemberA("o", "k3"));
   document.SetInt32A("o.k0", 10);
-  document.SetInt32A("o.n1", 11);
+  EXPECT_TRUE(IsCompact(TableOf(object)));  // a replaced member keeps the compact table
+  EXPECT_EQ(document.GetCountA("o"), 13);
+  document.SetInt32A("o.n1", 11);  // an added one makes it a full table
+  EXPECT_FALSE(IsCompact(TableOf(object)));
+  EXPECT_EQ(TableOf(object)->count, 14);
   document.SetInt32A("o.n2", 12);
   document.SetInt32A("o.n3", 13);
   EXPECT_EQ(TableOf(object)->buckets, nullptr);
