@@ -165,6 +165,47 @@ bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble
   return true;
 }
 
+// Longest number token the array reader copies in the same pass as it finds its end.
+constexpr std::int32_t kShortNumber = 32;
+
+// A number token of under kShortNumber units (of the available ones), ended by a unit that is
+// none of a number's, and good by CopyNumber's check: its length, its units copied to out and
+// *isDouble set. 0 for anything else, which the general reader takes.
+std::int32_t ScanShortNumber(const char16_t* units, std::int32_t available, char* out,
+                             bool* isDouble) {
+  std::int32_t limit = available < kShortNumber ? available : kShortNumber, k = 0;
+  int dots = 0, exponents = 0, signs = 0;
+  for (bool inside = true; inside && k < limit;) {
+    if (k + 4 <= limit && AllDigits(units + k)) {
+      for (int d = 0; d < 4; ++d) out[k + d] = static_cast<char>(units[k + d]);
+      k += 4;
+      continue;
+    }
+    char16_t c = units[k];
+    switch (c < 128 ? kNumberUnits.of[c] : kNotNumber) {
+      case kDigit:
+        break;
+      case kDot:
+        ++dots;
+        break;
+      case kExponent:
+        exponents += k > 0 ? 1 : 2;  // a leading exponent fails the check
+        break;
+      case kSign:
+        signs += k > 0;
+        break;
+      default:
+        inside = false;
+        continue;
+    }
+    out[k++] = static_cast<char>(c);
+  }
+  if (k == 0 || k >= limit) return 0;
+  if (dots > 1 || exponents > 1 || signs > 1) return 0;
+  *isDouble = dots || exponents || signs;
+  return k;
+}
+
 #if defined(__SSE2__)
 // How many of the eight units at units, from the first on, lie in '-'..'9' (a number's units
 // but for exponents and '+').
@@ -206,6 +247,10 @@ class Parser {
   std::int32_t StepArray(std::int32_t& i);
   std::int32_t StepObject(std::int32_t& i);
   bool PlainMember(std::int32_t& i, std::int32_t* code);
+  // Not inlined: inside StepArray it slowed the other documents' arrays by some 5 %.
+  [[gnu::noinline]] bool ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code);
+  std::int32_t StoreNumber(std::int32_t g, const char* chars, std::int32_t n, bool isDouble,
+                           ValueNode* array);
   std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
   ValueNode* MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code);
   bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
@@ -411,6 +456,8 @@ std::int32_t Parser::StepArray(std::int32_t& i) {
     char16_t c = s_[i];
     switch (kInArray[c]) {
       case kOrdinary: {
+        std::int32_t code = kOk;
+        if (n == 0 && ShortNumber(i, array, &code)) return code;
         std::int32_t from = i;
         i = SkipOrdinary(i, kInArray);
         n += i - from;
@@ -565,6 +612,42 @@ bool Parser::PlainMember(std::int32_t& i, std::int32_t* code) {
   keyStart_ = -1;
   if (*code == kOk && s_[at] == u'}') *code = Close(at);
   return true;
+}
+
+// A short number element at i (see ScanShortNumber) with only blanks up to its ',' or ']',
+// stored, its array closed at a ']'; false, with nothing changed, for any other element.
+bool Parser::ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code) {
+  char16_t c = s_[i];
+  if (!((c >= u'0' && c <= u'9') || c == u'-')) return false;
+  char chars[kShortNumber];
+  bool isDouble = false;
+  std::int32_t n = ScanShortNumber(s_ + i, length_ - i, chars, &isDouble);
+  if (n == 0) return false;
+  std::int32_t g = i, at = SkipBlanks(i + n);
+  if (at >= length_ || (s_[at] != u',' && s_[at] != u']')) return false;
+  i = at;
+  *code = StoreNumber(g, chars, n, isDouble, array);
+  if (*code == kOk && s_[i] == u']') *code = Close(i);
+  return true;
+}
+
+// Stores the checked number text of n chars, the token at g, into array: what Store does.
+std::int32_t Parser::StoreNumber(std::int32_t g, const char* chars, std::int32_t n, bool isDouble,
+                                 ValueNode* array) {
+  ValueNode* node = NewParsedNode(isDouble ? kDouble : kInteger);
+  if (!node) return Fail(kNoMemory, g);
+  char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
+  if (!number) {
+    arena_->Free(node, sizeof(ValueNode));
+    return Fail(kNoMemory, g);
+  }
+  std::memcpy(number, chars, static_cast<std::size_t>(n));
+  node->value.number = number;
+  if (!AddPending(array, node)) {
+    FreeSubtree(arena_, node);
+    return Fail(kNoMemory, g);
+  }
+  return kOk;
 }
 
 std::int32_t Parser::Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container) {
