@@ -600,6 +600,11 @@ ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
 
 namespace {
 
+// The text of a member's key: the one the parser shares between equal keys, else a new copy.
+const char16_t* KeyText(Arena* arena, const KeyRef& key) {
+  return key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
+}
+
 void ReplaceMember(Arena* arena, MemberTable* table, ValueNode* old, ValueNode* node) {
   if (ValueNode** buckets = BucketsOf(table)) {
     ValueNode** slot = &buckets[BucketOf(KeyHash(old), table->bucketCount)];
@@ -623,8 +628,7 @@ bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const 
     return false;
   }
   if (!GrowList(arena, &table->order)) return false;
-  const char16_t* text =
-      key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
+  const char16_t* text = KeyText(arena, key);
   if (!text) return false;
   node->key = text;
   SetParent(node, object);
@@ -767,8 +771,7 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
     if (old) {
       ReplaceMember(arena, table, old, node);
     } else {
-      const char16_t* text =
-          key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
+      const char16_t* text = KeyText(arena, key);
       if (!text) return false;
       node->key = text;
       node->link.next = *head;
@@ -794,8 +797,7 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
     if (ValueNode* old = repeated ? FindMember(table, key) : nullptr) {
       ReplaceMember(arena, table, old, node);
     } else {
-      const char16_t* text =
-          key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
+      const char16_t* text = KeyText(arena, key);
       if (!text) return false;
       node->key = text;
       node->link.next = nullptr;
