@@ -38,17 +38,13 @@ class Builder {
   }
   ~Builder() { Flush(); }
 
-  // Room for units (at most kRoom) in the buffer.
-  char16_t* Reserve(std::size_t units) {
-    if (used_ + units > kRoom) Flush();
-    return buffer_ + used_;
-  }
-  void Commit(std::size_t units) { used_ += units; }
   void Put(char16_t unit) {
     *Reserve(1) = unit;
     ++used_;
   }
+  // Any length: a number text can be far longer than the buffer, so it goes in pieces.
   void PutAscii(std::string_view chars) {
+    for (; chars.size() > kPiece; chars.remove_prefix(kPiece)) PutAscii(chars.substr(0, kPiece));
     char16_t* to = Reserve(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) to[i] = static_cast<unsigned char>(chars[i]);
     used_ += chars.size();
@@ -80,7 +76,13 @@ class Builder {
  private:
   static constexpr std::size_t kPiece = 1024;
   static constexpr std::size_t kRoom = 4 * kPiece;
+  static_assert(kRoom >= 2 * kPiece + 2, "a quoted piece with every unit escaped fits");
 
+  // Room for units in the buffer; every caller asks for at most 2 * kPiece + 2 <= kRoom.
+  char16_t* Reserve(std::size_t units) {
+    if (used_ + units > kRoom) Flush();
+    return buffer_ + used_;
+  }
   void Flush() {
     out_.append(buffer_, used_);
     used_ = 0;

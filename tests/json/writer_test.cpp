@@ -84,6 +84,36 @@ TEST(Writer, SmallCapacityGrows) {
   }
 }
 
+// Number literals keep their text whatever their length, also past the writer's own buffer.
+TEST(Writer, LongNumberLiteralsWrittenExactly) {
+  const std::string literals[] = {
+      std::string(4095, '7'),
+      std::string(4096, '7'),
+      std::string(4097, '7'),
+      std::string(5000, '9'),
+      testing::Cat({"0.", std::string(20000, '1')}),
+      testing::Cat({"-1.5e", std::string(9000, '0'), "1"}),
+  };
+  for (const std::string& literal : literals) {
+    SCOPED_TRACE(literal.size());
+    JsonObject document = Parsed(testing::Cat({"{\"n\":", literal, ",\"a\":[", literal, "]}"}));
+    std::string nested = testing::Cat({"{\"n\":", literal, ",\"a\":[", literal, "]}"});
+    EXPECT_EQ(document.ToJsonA(), nested);
+    EXPECT_TRUE(document.ToJsonW() == testing::U(nested));
+    std::string pretty =
+        testing::Cat({"{\r\n\t\"n\":", literal, ",\r\n\t\"a\":[", literal, "]\r\n}"});
+    EXPECT_EQ(document.ToJsonA("", true), pretty);
+    EXPECT_TRUE(document.ToJsonW(u"", true) == testing::U(pretty));
+    EXPECT_EQ(document.ToJsonA("n"), literal);
+    EXPECT_EQ(document.GetNumberTextA("a[0]"), literal);
+    // A top-level number keeps the whole text, the blanks behind it too.
+    std::string top = testing::Cat({literal, std::string(5000, ' ')});
+    JsonObject scalar = Parsed(top);
+    EXPECT_EQ(scalar.ToJsonA(), top);
+    EXPECT_TRUE(scalar.ToJsonW(u"", true) == testing::U(top));
+  }
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
