@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "json/copy.h"
 #include "json/pod_stack.h"
 
 namespace kestrave::json::detail {
@@ -641,7 +642,7 @@ std::int32_t Parser::StoreNumber(std::int32_t g, const char* chars, std::int32_t
     arena_->Free(node, sizeof(ValueNode));
     return Fail(kNoMemory, g);
   }
-  std::memcpy(number, chars, static_cast<std::size_t>(n));
+  CopyItems(number, chars, static_cast<std::size_t>(n));
   node->value.number = number;
   if (!AddPending(array, node)) {
     FreeSubtree(arena_, node);

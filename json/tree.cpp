@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "json/copy.h"
 #include "json/number.h"
 #include "json/pod_stack.h"
 
@@ -55,7 +56,7 @@ bool GrowList(Arena* arena, NodeList* list) {
   std::int32_t capacity = list->capacity * 2 + 1;
   auto* items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
   if (!items) return false;
-  if (list->count) std::memcpy(items, list->items, sizeof(ValueNode*) * list->count);
+  CopyItems(items, list->items, static_cast<std::size_t>(list->count));
   arena->Free(list->items, sizeof(ValueNode*) * list->capacity);
   list->items = items;
   list->capacity = capacity;
@@ -133,7 +134,7 @@ bool ExpandCompact(Arena* arena, ValueNode* object) {
   MemberTable* table = NewLinearTable(arena, compact->order.capacity);
   if (!table) return false;
   std::int32_t count = compact->order.count;
-  if (count) std::memcpy(table->order.items, compact->order.items, sizeof(ValueNode*) * count);
+  CopyItems(table->order.items, compact->order.items, static_cast<std::size_t>(count));
   table->order.count = count;
   table->count = count;
   arena->Free(compact, CompactBytes(compact->order.capacity));
@@ -339,7 +340,7 @@ char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::
   head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
   head->flags = flags & 3;
   auto* text = reinterpret_cast<char16_t*>(head + 1);
-  if (length) std::memcpy(text, units, length * sizeof(char16_t));
+  CopyItems(text, units, length);
   text[length] = 0;
   return text;
 }
@@ -355,7 +356,7 @@ const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, 
   head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
   head->flags = flags & 3;
   auto* text = reinterpret_cast<char16_t*>(block + 8);
-  if (length) std::memcpy(text, units, length * sizeof(char16_t));
+  CopyItems(text, units, length);
   text[length] = 0;
   return text;
 }
@@ -395,7 +396,7 @@ char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
   head->length = static_cast<std::uint32_t>(chars.size()) & kMaxTextLength;
   head->flags = value ? kHasValue : 0;
   auto* text = reinterpret_cast<char*>(head + 1);
-  std::memcpy(text, chars.data(), chars.size());
+  CopyItems(text, chars.data(), chars.size());
   text[chars.size()] = 0;
   return text;
 }
@@ -639,8 +640,8 @@ bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const 
     *head = node;
   }
   NodeList& order = table->order;
-  std::memmove(order.items + position + 1, order.items + position,
-               sizeof(ValueNode*) * (order.count - position));
+  MoveItems(order.items + position + 1, order.items + position,
+            static_cast<std::size_t>(order.count - position));
   order.items[position] = node;
   ++order.count;
   ++table->count;
@@ -704,8 +705,8 @@ bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node) {
 
 std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, ValueNode* node) {
   if (position < 0 || position > list->count || !GrowList(arena, list)) return -1;
-  std::memmove(list->items + position + 1, list->items + position,
-               sizeof(ValueNode*) * (list->count - position));
+  MoveItems(list->items + position + 1, list->items + position,
+            static_cast<std::size_t>(list->count - position));
   list->items[position] = node;
   ++list->count;
   return position;
@@ -713,8 +714,8 @@ std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, Val
 
 bool DeleteItem(NodeList* list, std::int32_t position) {
   if (position < 0 || position >= list->count) return false;
-  std::memmove(list->items + position, list->items + position + 1,
-               sizeof(ValueNode*) * (list->count - position - 1));
+  MoveItems(list->items + position, list->items + position + 1,
+            static_cast<std::size_t>(list->count - position - 1));
   list->items[--list->count] = nullptr;
   return true;
 }

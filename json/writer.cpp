@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "json/copy.h"
 #include "json/pod_stack.h"
 
 namespace kestrave::json::detail {
@@ -93,7 +94,7 @@ class Builder {
   static std::size_t Escape(std::u16string_view text, const EscapeTable* table, char16_t* to) {
     std::size_t k = 0;
     if (!table) {
-      std::memcpy(to, text.data(), text.size() * sizeof(char16_t));
+      CopyItems(to, text.data(), text.size());
       return text.size();
     }
     for (char16_t unit : text) {

@@ -54,6 +54,17 @@ TEST(Writer, ClearedContainers) {
   EXPECT_EQ(document.ToJsonA("", true), "{\r\n}");
 }
 
+// A failed parse into a string leaves it a string without text: it writes as "" in every form.
+TEST(Writer, StringLeftWithoutText) {
+  JsonObject document = Parsed(R"({"s":"abc"})");
+  EXPECT_FALSE(document.SetJsonA("s", "\"open"));
+  for (bool escape : {true, false}) {
+    EXPECT_EQ(document.ToJsonA("", false, escape), R"({"s":""})");
+    EXPECT_EQ(document.ToJsonA("", true, escape), "{\r\n\t\"s\":\"\"\r\n}");
+    EXPECT_TRUE(document.ToJsonW(u"s", false, escape) == u"\"\"");
+  }
+}
+
 TEST(Writer, Pretty) {
   struct Row {
     const char* input;
