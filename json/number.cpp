@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kPrecision = 13;
 
-bool IsNumberChar(char32_t c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
-
 void AppendExponent(std::string& out, int exponent) {
   out += exponent < 0 ? '-' : '+';
   unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
@@ -34,30 +30,52 @@ void StripZeros(std::string& digits) {
 }
 
 template <typename Unit>
+bool IsDigit(Unit c) {
+  return c >= '0' && c <= '9';
+}
+
+// Length of the longest decimal floating-point text at the start of text: digits with at most
+// one '.' and at least one digit, then an exponent when one with digits follows; 0 for none.
+template <typename Unit>
+std::size_t DecimalPrefix(std::basic_string_view<Unit> text) {
+  std::size_t i = 0, digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t e = i + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (e < text.size() && IsDigit(text[e])) {
+      for (i = e; i < text.size() && IsDigit(text[i]);) ++i;
+    }
+  }
+  return i;
+}
+
+template <typename Unit>
 double ReadDoubleImpl(std::basic_string_view<Unit> text) {
   std::size_t i = 0;
   while (i < text.size() && static_cast<std::uint32_t>(text[i]) <= 32) ++i;
-  char buffer[128] = {};
-  std::string spill;
-  std::size_t length = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::size_t end = i;
-  while (end < text.size() && IsNumberChar(static_cast<char32_t>(text[end]))) ++end;
-  length = end - i;
+  text.remove_prefix(i);
+  std::size_t length = DecimalPrefix(text);
+  if (length == 0) return 0;
+  char buffer[128];
+  std::string spill;
   char* chars = buffer;
   if (length > sizeof buffer) {
     spill.resize(length);
     chars = spill.data();
   }
-  for (std::size_t k = 0; k < length; ++k) chars[k] = static_cast<char>(text[i + k]);
+  for (std::size_t k = 0; k < length; ++k) chars[k] = static_cast<char>(text[k]);
   double value = 0;
   auto result = std::from_chars(chars, chars + length, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     std::string copy(chars, length);
-    value = std::strtod(copy.c_str(), nullptr);
-  } else if (result.ec != std::errc()) {
-    value = 0;
+    value = std::strtod(copy.c_str(), nullptr);  // infinity or the nearest tiny value
   }
   return negative ? -value : value;
 }

@@ -12,8 +12,9 @@ namespace kestrave::json::detail {
 std::string FormatDouble(double value);
 std::string FormatInt64(std::int64_t value);
 
-// Leading blanks (units of 32 or less), then the longest decimal floating-point prefix; 0 when
-// there is none.
+// Leading blanks (units of 32 or less), then the longest decimal floating-point prefix: one
+// optional sign, digits with at most one '.', an optional exponent. 0 when there is none, so
+// "--5", "-", "." and ".e1" read as 0 and "1-2" and "1e" as 1.
 double ReadDoublePrefix(std::string_view text);
 double ReadDoublePrefix(std::u16string_view text);
 // Leading blanks, an optional sign, digits up to the first non-digit; saturates at the limits.

@@ -451,6 +451,7 @@ std::int32_t Parser::StepArray(std::int32_t& i) {
     top.state = kExpectValue;
     if (s_[i] == u',') return kOk;
   }
+  // The token runs from g, its first non-blank unit, to its last: n, blanks inside included.
   std::int32_t g = i, n = 0;
   bool open = false, escaped = false;
   while (i < length_) {
@@ -459,28 +460,23 @@ std::int32_t Parser::StepArray(std::int32_t& i) {
       case kOrdinary: {
         std::int32_t code = kOk;
         if (n == 0 && ShortNumber(i, array, &code)) return code;
-        std::int32_t from = i;
         i = SkipOrdinary(i, kInArray);
-        n += i - from;
+        n = i - g;
         continue;
       }
       case kBlankUnit:
         ++i;
         if (n == 0) g = i;
         continue;
-      case kQuoteUnit: {
-        std::int32_t from = i;
+      case kQuoteUnit:
         open = !ScanString(i, &escaped);
-        n += i - from;
+        n = i - g;
         continue;
-      }
-      case kEscape: {
-        std::int32_t width = EscapeWidth(i);
-        i += width;
-        n += width;
+      case kEscape:
+        i += EscapeWidth(i);
+        n = i - g;
         escaped = true;
         continue;
-      }
       case kOpener:
         if (n == 0) return Open(i, c == u'{' ? kObject : kArray);
         return Fail(kBadToken, g);
@@ -511,6 +507,7 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
   keyLength_ = 0;
   keyEscaped_ = false;
   bool keyClosed = false, readingKey = true, closed = false, escaped = false, open = false;
+  // Key and value run from their first non-blank unit to their last, blanks inside included.
   std::int32_t g = 0, n = 0;
   while (i < length_) {
     char16_t c = s_[i];
@@ -518,9 +515,8 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
     switch (kInObject[c]) {
       case kOrdinary: {
         if (readingKey && keyClosed) return Fail(kStructure, i);
-        std::int32_t from = i;
         i = SkipOrdinary(i, kInObject);
-        (readingKey ? keyLength_ : n) += i - from;
+        (readingKey ? keyLength_ : n) = i - (readingKey ? keyStart_ : g);
         continue;
       }
       case kBlankUnit:
@@ -529,7 +525,6 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
         if (!readingKey && n == 0) g = i;
         continue;
       case kQuoteUnit: {
-        std::int32_t from = i;
         if (readingKey) {
           if (keyLength_ > 0) return Fail(kStructure, i);
           keyStart_ = i + 1;
@@ -538,7 +533,7 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
           keyClosed = !open;
         } else {
           open = !ScanString(i, &escaped);
-          n += i - from;
+          n = i - g;
         }
         continue;
       }
@@ -571,7 +566,7 @@ std::int32_t Parser::StepObject(std::int32_t& i) {
     // An ordinary unit (a colon in a value, an escape, anything else).
     if (readingKey && keyClosed) return Fail(kStructure, i);
     i += width;
-    (readingKey ? keyLength_ : n) += width;
+    (readingKey ? keyLength_ : n) = i - (readingKey ? keyStart_ : g);
   }
   if (keyLength_ > 0 && n == 0) return Fail(kBadToken, g);
   if (open) return Fail(kOpenString, keyLength_ > 0 ? keyStart_ : g);

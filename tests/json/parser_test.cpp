@@ -61,7 +61,7 @@ const ParseCase kParseCases[] = {
     {"[1 ,-2.5e3\n]", 1, 0, 0, "[1,-2.5e3]"},
     {"[1e5e ,2]", 1, -6, 1, "[]"},
     {"[1-2-3]", 1, -6, 1, "[]"},
-    {"[1 2]", 1, 0, 0, "[1 ]"},
+    {"[1 2]", 1, 0, 0, "[1 2]"},
     {"[12 ", 1, -5, 5, "[]"},
     {"[1234567890123456789012345678901]", 1, 0, 0, "[1234567890123456789012345678901]"},
     {"[12345678901234567890123456789012,1]", 1, 0, 0, "[12345678901234567890123456789012,1]"},
@@ -122,6 +122,64 @@ TEST(Parser, NumberKindsAndValues) {
     EXPECT_EQ(document.GetDoubleA(path), values[i]) << path;
   }
   EXPECT_EQ(document.GetTextA("[4]"), "1-2");
+}
+
+// Tokens the lenient number check lets through read as their longest valid prefix, 0 when
+// there is none, through every typed getter and as string values alike.
+TEST(Parser, OddNumberTokensReadByTheirLongestValidPrefix) {
+  struct Row {
+    const char* token;
+    std::int32_t kind;
+    double value;
+    std::int64_t int64;
+  };
+  const Row rows[] = {
+      {"--5", kDouble, 0, 0},  {"+-5", kDouble, 0, 0},  {"-+5", kDouble, 0, 0},
+      {"-", kInteger, 0, 0},   {"+", kInteger, 0, 0},   {".", kDouble, 0, 0},
+      {"-.", kDouble, 0, 0},   {".e1", kDouble, 0, 0},  {"1-2", kDouble, 1, 1},
+      {"1e", kDouble, 1, 1},   {"1e+", kDouble, 1, 1},  {"1.e2", kDouble, 100, 100},
+      {"5.", kDouble, 5, 5},   {".5", kDouble, 0.5, 0}, {"-.5e1", kDouble, -5, -5},
+      {"+7", kInteger, 7, 7},  {"1 .5", kDouble, 1, 1}, {"- 5", kInteger, 0, 0},
+      {"5 -3", kDouble, 5, 5}, {"2e 3", kDouble, 2, 2}, {"-2.5e-1", kDouble, -0.25, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.token);
+    JsonObject document = testing::Parsed(testing::Cat(
+        {"{\"n\":", row.token, ",\"a\":[", row.token, "],\"s\":\"", row.token, "\"}"}));
+    for (const char* path : {"n", "a[0]"}) {
+      EXPECT_EQ(document.GetTypeA(path), row.kind) << path;
+      EXPECT_EQ(document.GetTextA(path), row.token) << path;
+      EXPECT_EQ(document.GetDoubleA(path), row.value) << path;
+      EXPECT_EQ(document.GetInt64A(path), row.int64) << path;
+      EXPECT_EQ(document.GetInt32A(path), static_cast<std::int32_t>(row.int64)) << path;
+      EXPECT_EQ(document.GetBoolA(path), row.value != 0) << path;
+    }
+    EXPECT_EQ(document.GetDoubleA("s"), row.value);
+  }
+}
+
+// Blanks inside a token stay in it, so writing and reading again keeps every unit.
+TEST(Parser, BlanksInsideATokenAreKept) {
+  struct Row {
+    const char* input;
+    const char* output;
+  };
+  const Row rows[] = {
+      {"[9 1234]", "[9 1234]"},
+      {"[ 9  1234 , 5\t6 ]", "[9  1234,5\t6]"},
+      {"{\"a\": 9 1234 }", "{\"a\":9 1234}"},
+      {"{\"a\":9 1234,\"b\":1 2}", "{\"a\":9 1234,\"b\":1 2}"},
+      {"{a b :1}", "{\"a b\":1}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    std::string text = row.input;
+    for (int round = 0; round < 3; ++round) {
+      text = testing::Parsed(text).ToJsonA();
+      EXPECT_EQ(text, row.output) << round;
+    }
+  }
+  EXPECT_EQ(testing::Parsed("[9 1234]").GetInt64A("[0]"), 9);
 }
 
 TEST(Parser, BlankBeforeMinusAtTopLevelReadsAsDouble) {
