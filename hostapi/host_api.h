@@ -11,8 +11,38 @@
 
 #include "hostapi/host_args.h"
 #include "hostapi/host_call.h"
+#include "hostapi/host_records.h"
+#include "hostapi/host_words.h"
 
 namespace kestrave {
+namespace detail {
+
+template <HostResult R>
+struct ResultOf;
+template <>
+struct ResultOf<HostResult::None> {
+  using type = void;
+};
+template <>
+struct ResultOf<HostResult::Text> {
+  using type = std::string;
+};
+template <>
+struct ResultOf<HostResult::I32> {
+  using type = std::int32_t;
+};
+template <>
+struct ResultOf<HostResult::I64> {
+  using type = std::int64_t;
+};
+template <>
+struct ResultOf<HostResult::Bool> {
+  using type = bool;
+};
+template <HostResult R>
+using ResultType = typename ResultOf<R>::type;
+
+}  // namespace detail
 
 class HostApi {
  public:
@@ -31,15 +61,20 @@ class HostApi {
   const std::string& apiTable() const { return apiTable_; }
 
   // One wrapper per host operation. Arguments follow the row's kinds; optional ones may be
-  // left out from the end.
-#define KESTRAVE_HOST_OP(Method, Name, Result, ...)                              \
-  template <class... A>                                                          \
-  Result Method(A&&... a) const {                                                \
-    using namespace kind;                                                        \
-    return Call<Result __VA_OPT__(, ) __VA_ARGS__>(Name, std::forward<A>(a)...); \
+  // left out from the end, or in between with `kestrave::omit`; a nullptr variable counts as
+  // left out.
+#define KESTRAVE_HOST_OP(Family, Method, Name, Result, ...)                         \
+  template <class... A>                                                             \
+  detail::ResultType<HostResult::Result> Method(A&&... a) const {                   \
+    using namespace kind;                                                           \
+    using namespace record;                                                         \
+    return Call<detail::ResultType<HostResult::Result> __VA_OPT__(, ) __VA_ARGS__>( \
+        Name, std::forward<A>(a)...);                                               \
   }
 #include "hostapi/operations.def"
-#undef KESTRAVE_HOST_OP
+
+  // The operations that do more than pass their arguments through.
+#include "hostapi/kit_methods.inc"
 
   // Calls the named operation with the given kinds, for operations the catalogue lacks:
   // api.Call<std::int64_t, kind::I64, kind::F64>("name", 1, 2.0).
@@ -52,13 +87,6 @@ class HostApi {
 };
 
 namespace detail {
-
-template <class... Kinds>
-constexpr std::size_t RequiredArgCount() {
-  std::size_t required = 0, index = 0;
-  ((++index, required = Kinds::kOptional ? required : index), ...);
-  return required;
-}
 
 template <class Result>
 Result ConvertResult(std::uint64_t raw) {
@@ -77,13 +105,41 @@ Result ConvertResult(std::uint64_t raw) {
   }
 }
 
+template <class A>
+constexpr bool kIsOmit = std::is_same_v<std::remove_cvref_t<A>, Omit>;
+
+// The caller's argument for the host's word I, or Omit when it was left out.
+template <class Kind, std::size_t I, class Args>
+decltype(auto) ArgFor(Args& args) {
+  constexpr std::size_t c = kind::CallerIndexOf<Kind, I>();
+  if constexpr (c < std::tuple_size_v<Args>) {
+    return std::get<c>(args);
+  } else {
+    return (omit);
+  }
+}
+
 template <class Kind, std::size_t I, class Args, class Temps>
 void PlaceArg(ArgWords& words, Args& args, Temps& temps) {
-  if constexpr (I < std::tuple_size_v<Args>) {
-    Kind::Put(words, std::get<I>(args));
-  } else {
+  auto&& arg = ArgFor<Kind, I>(args);
+  if constexpr (kIsOmit<decltype(arg)>) {
+    static_assert(Kind::kOptional, "a required argument of this host operation is missing");
     Kind::PutDefault(words, std::get<I>(temps));
+  } else {
+    Kind::Put(words, arg, std::get<I>(temps));
   }
+}
+
+template <class Kind, std::size_t I, class Args, class Temps>
+void AfterCall(Args& args, Temps& temps) {
+  auto&& arg = ArgFor<Kind, I>(args);
+  if constexpr (!kIsOmit<decltype(arg)>) Kind::After(arg, std::get<I>(temps));
+}
+
+template <class Kind, std::size_t I, class Args>
+void BeforeCall(Args& args) {
+  auto&& arg = ArgFor<Kind, I>(args);
+  if constexpr (!kIsOmit<decltype(arg)>) Kind::Before(arg);
 }
 
 }  // namespace detail
@@ -91,21 +147,24 @@ void PlaceArg(ArgWords& words, Args& args, Temps& temps) {
 template <class Result, class... Kinds, class... A>
 Result HostApi::Call(std::string_view name, A&&... a) const {
   static_assert(sizeof...(A) <= sizeof...(Kinds), "too many arguments for this host operation");
-  static_assert(sizeof...(A) >= detail::RequiredArgCount<Kinds...>(),
-                "a required argument of this host operation is missing");
+  auto args = std::forward_as_tuple(std::forward<A>(a)...);
+  using Seq = std::index_sequence_for<Kinds...>;
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (detail::BeforeCall<Kinds, I>(args), ...); }
+  (Seq{});
   const std::uint32_t address = LookupOperation(name);
   if (address == 0) return Result();
-  auto args = std::forward_as_tuple(std::forward<A>(a)...);
   std::tuple<typename Kinds::Temp...> temps{};
   ArgWords words;
   words.PutAddress(pluginKey_.c_str());
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (detail::PlaceArg<Kinds, I>(words, args, temps), ...);
   }
-  (std::index_sequence_for<Kinds...>{});
+  (Seq{});
   const std::uint64_t raw = KestraveCallHost(address, words.word, words.count);
-  [&]<std::size_t... I>(std::index_sequence<I...>) { (Kinds::Release(std::get<I>(temps)), ...); }
-  (std::index_sequence_for<Kinds...>{});
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (detail::AfterCall<Kinds, I>(args, temps), ...);
+  }
+  (Seq{});
   return detail::ConvertResult<Result>(raw);
 }
 

@@ -1,16 +1,26 @@
-// Argument and result kinds of host operations. Each kind knows how it is laid out as 32-bit
-// stack words, what the host receives when an optional argument is left out, and what must be
-// released from a wrapper's own temporary afterwards.
+// Argument kinds of host operations. Each kind knows the word the host receives, how a given
+// argument is laid out as 32-bit stack words, and what the host receives when the argument is
+// left out. A kind with a temporary (the by-reference kinds) gives the host the temporary's
+// address when the caller gives no variable; the temporary releases what the host stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <type_traits>
 
 #include "hostapi/host_memory.h"
+#include "hostapi/host_records.h"
+#include "hostapi/host_words.h"
 
 namespace kestrave {
+
+// Stands for a left-out optional argument, so that a later one can be given:
+// api.CreateGroupChat(robot, &friends, kestrave::omit, &groupNumber).
+struct Omit {};
+inline constexpr Omit omit{};
 
 // Argument words of one call; the plug-in key comes first. No catalogue row needs more.
 struct ArgWords {
@@ -30,93 +40,176 @@ struct ArgWords {
 // A text argument: the caller's own buffer, never null.
 struct TextArg {
   const char* text;
-  TextArg(const char* t) : text(t ? t : "") {}        // NOLINT: implicit by design
-  TextArg(const std::string& t) : text(t.c_str()) {}  // NOLINT
+  TextArg(const char* t) : text(t ? t : "") {}                  // NOLINT: implicit by design
+  TextArg(const std::string& t) : text(t.c_str()) {}            // NOLINT
+  TextArg(const HostText& t) : text(t.get() ? t.get() : "") {}  // NOLINT
 };
 
-// A run of bytes passed as address and count.
+// A run of bytes passed as address and count; no bytes go as a null address.
 struct BytesArg {
   const void* data = nullptr;
   std::int32_t size = 0;
+  BytesArg() = default;
+  BytesArg(const void* d, std::size_t n) : data(d), size(static_cast<std::int32_t>(n)) {}
+  BytesArg(std::span<const std::uint8_t> b) : BytesArg(b.data(), b.size()) {}  // NOLINT
+  BytesArg(const std::string& b) : BytesArg(b.data(), b.size()) {}             // NOLINT
+  BytesArg(const HostBytes& b) : BytesArg(b.bytes()) {}                        // NOLINT
 };
 
 namespace kind {
 
 struct NoTemp {};
 
-// Value kinds: left out, they reach the host as zero words.
-template <class T, int Words>
-struct Value {
-  using Type = T;
+// What every kind shares: required, no temporary, nothing to do around the call.
+struct Base {
   using Temp = NoTemp;
   static constexpr bool kOptional = false;
-  static void PutDefault(ArgWords& w, NoTemp&) {
-    for (int i = 0; i < Words; ++i) w.Put(0);
-  }
-  static void Release(NoTemp&) {}
+  // Runs before the lookup, so also when the operation is missing.
+  template <class A>
+  static void Before(A&&) {}
+  // Runs after the host has returned.
+  template <class A, class T>
+  static void After(A&&, T&) {}
 };
 
-struct I32 : Value<std::int32_t, 1> {
-  static void Put(ArgWords& w, std::int32_t v) { w.Put(static_cast<std::uint32_t>(v)); }
+template <HostWord W>
+struct Word : Base {
+  static constexpr HostWord kWord = W;
 };
-struct I64 : Value<std::int64_t, 2> {
-  static void Put(ArgWords& w, std::int64_t v) { w.Put64(static_cast<std::uint64_t>(v)); }
+
+struct I32 : Word<HostWord::I32> {
+  static void Put(ArgWords& w, std::int32_t v, NoTemp&) { w.Put(static_cast<std::uint32_t>(v)); }
+  static void PutDefault(ArgWords& w, NoTemp&) { w.Put(0); }
 };
-struct Bool : Value<bool, 1> {
-  static void Put(ArgWords& w, bool v) { w.Put(v ? 1u : 0u); }
+struct I64 : Word<HostWord::I64> {
+  static void Put(ArgWords& w, std::int64_t v, NoTemp&) { w.Put64(static_cast<std::uint64_t>(v)); }
+  static void PutDefault(ArgWords& w, NoTemp&) { w.Put64(0); }
 };
-struct F64 : Value<double, 2> {
-  static void Put(ArgWords& w, double v) {
+struct Bool : Word<HostWord::Bool> {
+  static void Put(ArgWords& w, bool v, NoTemp&) { w.Put(v ? 1u : 0u); }
+  static void PutDefault(ArgWords& w, NoTemp&) { w.Put(0); }
+};
+struct F64 : Word<HostWord::F64> {
+  static void Put(ArgWords& w, double v, NoTemp&) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     w.Put64(bits);
   }
+  static void PutDefault(ArgWords& w, NoTemp&) { w.Put64(0); }
 };
-struct Callback : Value<const void*, 1> {
-  static void Put(ArgWords& w, const void* fn) { w.PutAddress(fn); }
-};
-struct Bytes : Value<BytesArg, 2> {
-  static void Put(ArgWords& w, BytesArg b) {
-    w.PutAddress(b.data);
-    w.Put(static_cast<std::uint32_t>(b.size));
-  }
-};
-struct Text {
-  using Type = TextArg;
-  using Temp = NoTemp;
-  static constexpr bool kOptional = false;
-  static void Put(ArgWords& w, TextArg t) { w.PutAddress(t.text); }
+struct Text : Word<HostWord::Text> {
+  static void Put(ArgWords& w, TextArg t, NoTemp&) { w.PutAddress(t.text); }
   static void PutDefault(ArgWords& w, NoTemp&) { w.PutAddress(""); }
-  static void Release(NoTemp&) {}
 };
-
-// By-reference kinds: the address of the caller's variable; left out, the address of a zeroed
-// temporary of the wrapper's. T is the variable's type.
-template <class T>
-struct Ref {
-  using Type = T*;
-  using Temp = T;
-  static constexpr bool kOptional = false;
-  static void Put(ArgWords& w, T* var) { w.PutAddress(var); }
-  static void PutDefault(ArgWords& w, T& temp) { w.PutAddress(&temp); }
-  static void Release(T& temp) {
-    // A text or block the host stored into the temporary is dropped to the process heap.
-    if constexpr (std::is_pointer_v<T>)
-      FreeHostMemory(const_cast<void*>(static_cast<const void*>(temp)));
+struct Bytes : Word<HostWord::Bytes> {
+  static void Put(ArgWords& w, BytesArg b, NoTemp&) {
+    const bool none = b.size <= 0 || !b.data;
+    w.PutAddress(none ? nullptr : b.data);
+    w.Put(none ? 0u : static_cast<std::uint32_t>(b.size));
   }
+  static void PutDefault(ArgWords& w, NoTemp&) { w.Put64(0); }
+};
+// A function of the plug-in's, or none (0).
+struct Callback : Word<HostWord::Callback> {
+  static void Put(ArgWords& w, const void* fn, NoTemp&) { w.PutAddress(fn); }
+  template <class F>
+  requires std::is_function_v<F>
+  static void Put(ArgWords& w, F* fn, NoTemp&) { w.PutAddress(reinterpret_cast<const void*>(fn)); }
+  static void PutDefault(ArgWords& w, NoTemp&) { w.Put(0); }
 };
 
-// Marks a kind optional: the caller may leave it (and all after it) out.
+// The address of the caller's variable's word that the host reads and stores into.
+inline void* SlotOf(std::int32_t& v) { return &v; }
+inline void* SlotOf(std::int64_t& v) { return &v; }
+template <class T>
+void* SlotOf(HostOwned<T>& owner) {
+  return owner.Slot();
+}
+
+// By-reference kinds: the caller gives the address of its variable of type `Var`; left out
+// (or given as nullptr) the host receives the address of a zeroed temporary, which releases
+// whatever the host stored into it.
+template <class Var, HostWord W>
+struct Ref : Word<W> {
+  using Type = Var;
+  using Temp = Var;
+  static void Put(ArgWords& w, Var* var, Var& temp) { w.PutAddress(SlotOf(var ? *var : temp)); }
+  static void PutDefault(ArgWords& w, Var& temp) { w.PutAddress(SlotOf(temp)); }
+};
+
+using RefI32 = Ref<std::int32_t, HostWord::RefI32>;
+using RefI64 = Ref<std::int64_t, HostWord::RefI64>;
+using RefText = Ref<HostText, HostWord::RefText>;
+using RefBytes = Ref<HostBytes, HostWord::RefBytes>;
+using RefI64Array = Ref<HostI64Array, HostWord::RefI64Array>;
+template <class Kind>
+struct RefRecord : Ref<HostRecord<Kind>, HostWord::RefRecord> {};
+template <class Kind>
+struct RefRecordArray : Ref<HostRecordArray<Kind>, HostWord::RefRecordArray> {};
+
+// Marks a kind optional: the caller may leave it out (at the end, or with `omit`).
 template <class K>
 struct Opt : K {
   static constexpr bool kOptional = true;
 };
 
-// An optional value kind for which the operation substitutes `V` when it is left out.
+// An optional value kind for which the host receives `V` when it is left out.
 template <class K, auto V>
 struct OptOr : Opt<K> {
-  static void PutDefault(ArgWords& w, typename K::Temp&) { K::Put(w, V); }
+  static void PutDefault(ArgWords& w, NoTemp& t) { K::Put(w, V, t); }
 };
+
+// A text known when the program is compiled, usable as a template argument.
+template <std::size_t N>
+struct FixedText {
+  char chars[N];
+  constexpr FixedText(const char (&t)[N]) {  // NOLINT: implicit by design
+    for (std::size_t i = 0; i < N; ++i) chars[i] = t[i];
+  }
+};
+
+// An optional text for which the host receives `T` when it is left out; a given text, the
+// empty one included, goes unchanged.
+template <FixedText T>
+struct OptTextOr : Opt<Text> {
+  static void PutDefault(ArgWords& w, NoTemp&) { w.PutAddress(T.chars); }
+};
+
+// An i32 whose negative values reach the host as 0.
+struct I32NonNegative : I32 {
+  static void Put(ArgWords& w, std::int32_t v, NoTemp& t) { I32::Put(w, v < 0 ? 0 : v, t); }
+};
+
+// An optional i32 that reaches the host as `Fallback` when left out or outside [Lo, Hi].
+template <std::int32_t Lo, std::int32_t Hi, std::int32_t Fallback>
+struct OptI32Within : Opt<I32> {
+  static void Put(ArgWords& w, std::int32_t v, NoTemp& t) {
+    I32::Put(w, v < Lo || v > Hi ? Fallback : v, t);
+  }
+  static void PutDefault(ArgWords& w, NoTemp& t) { I32::Put(w, Fallback, t); }
+};
+
+// An optional i32 that reaches the host as `Fallback` when left out, 0 or negative.
+template <std::int32_t Fallback>
+struct OptI32PositiveOr : Opt<I32> {
+  static void Put(ArgWords& w, std::int32_t v, NoTemp& t) { I32::Put(w, v > 0 ? v : Fallback, t); }
+  static void PutDefault(ArgWords& w, NoTemp& t) { I32::Put(w, Fallback, t); }
+};
+
+// The host receives this word from the caller's argument number `CallerIndex` (0 = first
+// after the key) instead of the argument at its own position.
+template <std::size_t CallerIndex, class K>
+struct At : K {
+  static constexpr std::size_t kCallerIndex = CallerIndex;
+};
+
+template <class K, std::size_t HostIndex>
+constexpr std::size_t CallerIndexOf() {
+  if constexpr (requires { K::kCallerIndex; })
+    return K::kCallerIndex;
+  else
+    return HostIndex;
+}
 
 }  // namespace kind
 }  // namespace kestrave

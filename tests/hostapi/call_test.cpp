@@ -128,13 +128,11 @@ TEST(HostCall, OptionalReferencesReachHostAsZeroedTemporaries) {
   EXPECT_EQ(random, 77);
   EXPECT_EQ(req, 88);
   // A text the host stores into a left-out temporary is released by the wrapper.
-  api.Call<void, kind::Opt<kind::Ref<char*>>>("store");
+  api.Call<void, kind::Opt<kind::RefText>>("store");
   EXPECT_TRUE(seen.refWasZero);
-  char* mine = nullptr;
-  api.Call<void, kind::Opt<kind::Ref<char*>>>("store", &mine);
-  ASSERT_NE(mine, nullptr);
-  EXPECT_STREQ(mine, "abc");
-  FreeHostMemory(mine);
+  HostText mine;
+  api.Call<void, kind::Opt<kind::RefText>>("store", &mine);
+  EXPECT_EQ(mine.view(), "abc");
 }
 
 TEST(HostCall, NoCallWithoutAddress) {
