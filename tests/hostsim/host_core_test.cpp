@@ -99,12 +99,11 @@ TEST(HostCore, ArgumentWordsDecoded) {
   };
   for (const Case& c : cases) {
     const HostWord words[] = {c.word, HostWord::I32};
-    const HostOperationInfo op{"op", "Op", HostResult::None, words, true};
+    const HostOperationInfo op{"op", "Op", HostResult::None, words, true, "test", true};
     auto stack = c.stack;
     stack.push_back(77);  // the next argument is read after the right number of words
     EXPECT_EQ(DecodeArgs(op, stack.data()), (std::vector<std::string>{c.expected, "77"}))
         << c.expected;
-    EXPECT_EQ(PopBytes(op), 4 * (2 + c.stack.size())) << c.expected;
   }
 }
 

@@ -80,16 +80,6 @@ std::string Reference(HostWord word, std::uint32_t address) {
 
 }  // namespace
 
-std::size_t StackWords(HostWord word) {
-  return word == HostWord::I64 || word == HostWord::F64 || word == HostWord::Bytes ? 2 : 1;
-}
-
-std::uint32_t PopBytes(const HostOperationInfo& op) {
-  std::size_t words = 1;
-  for (HostWord w : op.words) words += StackWords(w);
-  return static_cast<std::uint32_t>(4 * words);
-}
-
 std::vector<std::string> DecodeArgs(const HostOperationInfo& op, const std::uint32_t* stack) {
   std::vector<std::string> args;
   args.reserve(op.words.size());
@@ -120,7 +110,7 @@ std::vector<std::string> DecodeArgs(const HostOperationInfo& op, const std::uint
       default:
         args.push_back(Reference(w, stack[0]));
     }
-    stack += StackWords(w);
+    stack += StackWordsOf(w);
   }
   return args;
 }

@@ -11,11 +11,6 @@
 
 namespace kestrave::hostsim {
 
-// 32-bit stack words taken by one argument: two for I64, F64 and Bytes (address and count).
-std::size_t StackWords(HostWord word);
-// Bytes that the operation removes from the stack on return (stdcall), the key included.
-std::uint32_t PopBytes(const HostOperationInfo& op);
-
 // The arguments after the key, rendered as text; `stack` points at the first word after it.
 std::vector<std::string> DecodeArgs(const HostOperationInfo& op, const std::uint32_t* stack);
 

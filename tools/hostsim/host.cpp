@@ -219,7 +219,7 @@ extern "C" void KestraveHostDispatch(std::uint32_t slot, const std::uint32_t* wo
     std::fprintf(stderr, "hostsim: call of an unknown host operation slot %u\n", slot);
     std::abort();
   }
-  result->popBytes = hostsim::PopBytes(kHostOperations[slot]);
+  result->popBytes = 4 * StackWordCount(kHostOperations[slot]);
   try {
     if (!hostsim::current) return;
     const std::uint64_t value = hostsim::current->Handle(slot, words);
