@@ -73,9 +73,16 @@ int __stdcall KsAppStart() {
 
 int __stdcall KsAppEnd() { return 0; }
 
-int __stdcall KsAppUnload() { return 0; }
+// The host unloads the library next: an open settings window is closed and its thread ended
+// here, since the library's entry point must not wait for a thread.
+int __stdcall KsAppUnload() {
+  return GuardExport([] { return Module().settingsWindow.Close(), 0; });
+}
 
-int __stdcall KsControlPanel() { return 0; }
+// Opens the settings window, not modal, or brings the open one to the front.
+int __stdcall KsControlPanel() {
+  return GuardExport([] { return Module().settingsWindow.Open(Module().settingsPath), 0; });
+}
 
 int __stdcall KsOnPrivate(const void* record) {
   return GuardExport([&] { return HandlePrivateMessage(record), 0; });

@@ -67,4 +67,8 @@ void RaiseRuntimeFault(std::int32_t code, const char* message) noexcept {
   for (;;) Sleep(INFINITE);
 }
 
+void GuardCall(void (*body)(void* context), void* context) noexcept {
+  GuardExport([&] { body(context); });
+}
+
 }  // namespace kestrave

@@ -51,4 +51,7 @@ auto GuardExport(F&& body) noexcept -> decltype(body()) {
   }
 }
 
+// GuardExport for a plain function: the settings window's thread and window procedure.
+void GuardCall(void (*body)(void* context), void* context) noexcept;
+
 }  // namespace kestrave

@@ -6,6 +6,8 @@
 
 #include "hostapi/host_api.h"
 #include "hostapi/host_memory.h"
+#include "plugin/fault_report.h"
+#include "transfer/settings_window.h"
 
 namespace kestrave {
 
@@ -28,6 +30,7 @@ struct ModuleState {
   std::string settingsPath;
   std::string appName;
   ResultSlot registration, ticketReply, verifyCodeReply, pluginMessageReply;
+  SettingsWindow settingsWindow{&GuardCall};
 };
 
 // Start-up: run directory made current, state created, JSON heap prepared. Idempotent.

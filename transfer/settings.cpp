@@ -39,10 +39,10 @@ std::string ReadSetting(std::string_view settingsPath, std::string_view key,
   return ReadProfileValue(settingsPath, key, std::string(defaultValue).c_str());
 }
 
-void WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value) {
-  if (IsBlank(settingsPath) || IsBlank(key)) return;
-  WritePrivateProfileStringA(kSection, std::string(key).c_str(), std::string(value).c_str(),
-                             std::string(settingsPath).c_str());
+bool WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value) {
+  if (IsBlank(settingsPath) || IsBlank(key)) return false;
+  return WritePrivateProfileStringA(kSection, std::string(key).c_str(), std::string(value).c_str(),
+                                    std::string(settingsPath).c_str()) != FALSE;
 }
 
 }  // namespace kestrave

@@ -27,8 +27,8 @@ std::string ReadSetting(std::string_view settingsPath, std::string_view key);
 std::string ReadSetting(std::string_view settingsPath, std::string_view key,
                         std::string_view defaultValue);
 
-// Stores `value` under `key`, creating file and section as needed; failures go unnoticed. An
-// empty path or key writes nothing.
-void WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value);
+// Stores `value` under `key`, creating file and section as needed; true when the system stored
+// it. An empty path or key writes nothing and counts as refused.
+bool WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value);
 
 }  // namespace kestrave

@@ -95,6 +95,7 @@ TEST_F(Exports, AppStartAsksForTheDataDirectory) {
   EXPECT_EQ(host.AppUnload(), 0);
   EXPECT_EQ(host.ControlPanel(), 0);
   EXPECT_EQ(host.AppStart(), 0);
+  EXPECT_EQ(host.AppUnload(), 0);  // closes the settings window
 }
 
 // Host records sit in read-only memory: a write to one faults.

@@ -95,5 +95,14 @@ TEST_F(SettingsFile, FullWidthNumberReadsAsTheAsciiNumber) {
   EXPECT_EQ(ToAccountNumber(ReadSetting(path_, "私聊机器人")), 12345);
 }
 
+TEST_F(SettingsFile, WriteTellsWhetherTheValueWasStored) {
+  EXPECT_TRUE(WriteSetting(path_, "通知群", "1"));
+  EXPECT_FALSE(WriteSetting("", "通知群", "2"));
+  EXPECT_FALSE(WriteSetting(path_, " ", "2"));
+  EXPECT_FALSE(WriteSetting(directory_.path() + "missing\\" + std::string(kSettingsFileName),
+                            "通知群", "2"));
+  EXPECT_EQ(ReadSetting(path_, "通知群"), "1");
+}
+
 }  // namespace
 }  // namespace kestrave

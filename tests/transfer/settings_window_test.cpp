@@ -1,0 +1,444 @@
+// The settings window opened through Kestrave.dll's _ControlPanel as the host opens it, found
+// and driven from the test's thread by messages (typing, clicks, the message box closed) while
+// it runs on its own thread, with the settings file checked after each step.
+#include "transfer/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "json/platform.h"
+#include "test_host.h"
+
+namespace kestrave {
+namespace {
+
+using testhost::TestHost;
+using Control = SettingsControl;
+
+std::string Gbk(std::wstring_view text) {
+  return json::platform::Utf16ToGbk(std::u16string(text.begin(), text.end()));
+}
+
+std::wstring Wide(std::string_view gbk) {
+  const std::u16string units = json::platform::GbkToUtf16(gbk);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Gbk(text);
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+struct Placement {
+  LONG left, top, width, height;
+  bool operator==(const Placement&) const = default;
+};
+
+void PrintTo(const Placement& p, std::ostream* out) {
+  *out << "{" << p.left << ", " << p.top << ", " << p.width << " x " << p.height << "}";
+}
+
+// A window's place in the client coordinates of `parent` (on the screen for none).
+Placement PlaceIn(HWND window, HWND parent) {
+  RECT r;
+  GetWindowRect(window, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+constexpr char kMissing[] = "(missing)";
+
+// The controls' marks and texts as the user sees them.
+struct Shown {
+  std::array<std::string, 4> boxes;
+  bool linkOn, linkOff;
+  bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* out) {
+  *out << "{" << s.boxes[0] << " | " << s.boxes[1] << " | " << s.boxes[2] << " | " << s.boxes[3]
+       << " | on " << s.linkOn << " off " << s.linkOff << "}";
+}
+
+// A message box the window showed, read and closed by the test.
+struct MessageSeen {
+  std::string title, text;
+  bool icon = false;
+  bool ownedByWindow = false;
+};
+
+// A setting as stored in the host's settings file; kMissing for a missing key.
+std::string SettingOf(const TestHost& host, const char* key) {
+  char value[1024] = {};
+  GetPrivateProfileStringA("系统配置", key, kMissing, value, sizeof(value),
+                           host.SettingsFile().c_str());
+  return value;
+}
+
+class SettingsWindowThroughDll : public ::testing::Test {
+ protected:
+  void SetUp() override { Reload(); }
+
+  // A freshly loaded and registered library whose _AppStart has not run yet.
+  void Reload() {
+    if (host_.module()) {
+      host_.AppUnload();
+      host_.Unload();
+    }
+    ASSERT_TRUE(host_.Load());
+    host_.Initialize();
+  }
+  void TearDown() override {
+    if (host_.module()) host_.AppUnload();
+  }
+
+  void StartWith(std::initializer_list<std::pair<const char*, const char*>> settings) {
+    for (const auto& [key, value] : settings) host_.WriteSetting(key, value);
+    ASSERT_EQ(host_.AppStart(), 0);
+  }
+
+  // _ControlPanel returns with the window open.
+  HWND Open() {
+    EXPECT_EQ(host_.ControlPanel(), 0);
+    HWND window = FindWindowW(kSettingsWindowClass, nullptr);
+    EXPECT_NE(window, nullptr);
+    return window;
+  }
+
+  static HWND Item(HWND window, Control c) { return GetDlgItem(window, static_cast<int>(c)); }
+
+  static bool Checked(HWND window, Control c) {
+    return SendMessageW(Item(window, c), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+
+  static Shown Showing(HWND window) {
+    return {
+        {WindowText(Item(window, Control::kEditBox1)), WindowText(Item(window, Control::kEditBox2)),
+         WindowText(Item(window, Control::kEditBox3)),
+         WindowText(Item(window, Control::kEditBox4))},
+        Checked(window, Control::kCheckBox1),
+        Checked(window, Control::kCheckBox2)};
+  }
+
+  // Typing as the keyboard does it: one WM_CHAR per character, at the end of the text.
+  static void Type(HWND window, Control box, std::string_view gbk) {
+    HWND edit = Item(window, box);
+    const int end = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, end, end);
+    for (const wchar_t c : Wide(gbk)) SendMessageW(edit, WM_CHAR, c, 0);
+  }
+
+  // Select all, then backspace.
+  static void Clear(HWND window, Control box) {
+    HWND edit = Item(window, box);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+  }
+
+  static void Click(HWND window, Control c) { SendMessageW(Item(window, c), BM_CLICK, 0, 0); }
+
+  // Clicks Save, waits for the message box on the window's thread, reads it and presses OK.
+  static MessageSeen Save(HWND window) {
+    PostMessageW(Item(window, Control::kButton1), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    for (int i = 0; i < 500 && !box; ++i) {
+      box = MessageBoxOf(window);
+      if (!box) Sleep(10);
+    }
+    MessageSeen seen;
+    if (!box) {
+      ADD_FAILURE() << "no message box";
+      return seen;
+    }
+    seen.title = WindowText(box);
+    seen.ownedByWindow = GetWindow(box, GW_OWNER) == window;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (ClassName(child) != L"Static" || !IsWindowVisible(child)) continue;
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        seen.icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+      } else {
+        seen.text += WindowText(child);
+      }
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);
+    SendMessageW(window, WM_NULL, 0, 0);  // the click's handler has returned
+    return seen;
+  }
+
+  static BOOL CALLBACK TakeDialog(HWND w, LPARAM found) {
+    if (ClassName(w) != L"#32770") return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+  }
+
+  // The message box that runs on the window's thread, if any.
+  static HWND MessageBoxOf(HWND window) {
+    HWND found = nullptr;
+    EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), &TakeDialog,
+                      reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  std::string Setting(const char* key) const { return SettingOf(host_, key); }
+
+  TestHost host_;
+};
+
+TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
+  StartWith({});
+  HWND window = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(PlaceIn(window, nullptr), (Placement{50, 50, 612, 457}));
+  EXPECT_EQ(WindowText(window), "");
+  EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_HINSTANCE), reinterpret_cast<LONG_PTR>(host_.module()));
+
+  struct Expected {
+    Control id;
+    const wchar_t* cls;
+    LONG buttonType;  // -1 for controls that are not buttons
+    Placement place;
+    const char* text;
+  };
+  const Expected controls[] = {
+      {Control::kCheckBox1, L"Button", BS_AUTOCHECKBOX, {16, 24, 192, 48}, "开启文件链接"},
+      {Control::kCheckBox2, L"Button", BS_AUTOCHECKBOX, {248, 24, 192, 48}, "关闭文件链接"},
+      {Control::kLabel4, L"Static", -1, {40, 72, 80, 176}, "群聊转移"},
+      {Control::kLabel1, L"Static", -1, {64, 104, 112, 56}, "机器人"},
+      {Control::kEditBox1, L"Edit", -1, {176, 88, 256, 72}, ""},
+      {Control::kLabel2, L"Static", -1, {64, 200, 112, 56}, "通知群"},
+      {Control::kEditBox2, L"Edit", -1, {176, 192, 256, 72}, ""},
+      {Control::kLabel3, L"Static", -1, {16, 280, 152, 56}, "私聊转移-机器人"},
+      {Control::kEditBox3, L"Edit", -1, {176, 272, 256, 72}, ""},
+      {Control::kLabel5, L"Static", -1, {16, 360, 152, 56}, "自定义目录（默认桌面）"},
+      {Control::kEditBox4, L"Edit", -1, {176, 352, 256, 72}, "C:\\Users\\Administrator\\Desktop\\"},
+      {Control::kButton1,
+       L"Button",
+       BS_PUSHBUTTON,
+       {456, 16, 120, 392},
+       "保存，群聊转移与私聊转移，只需要设置其中一个就可以"},
+  };
+  int children = 0;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
+  EXPECT_EQ(children, 12);
+  for (const Expected& e : controls) {
+    SCOPED_TRACE(static_cast<int>(e.id));
+    HWND c = Item(window, e.id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ClassName(c), e.cls);
+    if (e.buttonType >= 0) {
+      EXPECT_EQ(GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK, e.buttonType);
+    }
+    EXPECT_EQ(PlaceIn(c, window), e.place);
+    EXPECT_EQ(WindowText(c), e.text);
+    EXPECT_TRUE(IsWindowVisible(c));
+  }
+}
+
+TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndWritesTheShownTexts) {
+  using Settings = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    const char* what;
+    bool appStarted;
+    Settings file;
+    Shown shown;
+    // The four text settings in the file afterwards.
+    std::array<std::string, 4> stored;
+  };
+  const std::string desktop = "C:\\Users\\Administrator\\Desktop\\";
+  const Case cases[] = {
+      {"no settings file", true, {}, {{"", "", "", desktop}, false, true}, {"", "", "", desktop}},
+      {"before _AppStart",
+       false,
+       {{"私聊机器人", "1"}, {"是否开启返回文件链接", "是"}},
+       {{"", "", "", "\\"}, false, false},
+       {kMissing, kMissing, "1", kMissing}},
+      {"every setting, the directory without backslash",
+       true,
+       {{"群聊机器人", "10001"},
+        {"通知群", "30003"},
+        {"私聊机器人", "10002"},
+        {"自定义目录", "D:\\in"},
+        {"是否开启返回文件链接", "是"}},
+       {{"10001", "30003", "10002", "D:\\in\\"}, true, false},
+       {"10001", "30003", "10002", "D:\\in\\"}},
+      {"an empty directory and another link value",
+       true,
+       {{"自定义目录", ""}, {"是否开启返回文件链接", "开"}},
+       {{"", "", "", "\\"}, false, false},
+       {"", "", "", "\\"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reload();
+    DeleteFileA(host_.SettingsFile().c_str());
+    for (const auto& [key, value] : c.file) host_.WriteSetting(key, value);
+    if (c.appStarted) host_.AppStart();
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Showing(window), c.shown);
+    const char* keys[] = {"群聊机器人", "通知群", "私聊机器人", "自定义目录"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Setting(keys[i]), c.stored[i]) << keys[i];
+  }
+}
+
+TEST_F(SettingsWindowThroughDll, TypingWritesAtOnce) {
+  StartWith({{"私聊机器人", "1000"}});
+  HWND window = Open();
+  Type(window, Control::kEditBox3, "1");
+  EXPECT_EQ(Setting("私聊机器人"), "10001");
+  Type(window, Control::kEditBox4, "文件");
+  EXPECT_EQ(Setting("自定义目录"), "C:\\Users\\Administrator\\Desktop\\文件");
+  Clear(window, Control::kEditBox1);
+  Type(window, Control::kEditBox1, " 12 ");
+  EXPECT_EQ(Setting("群聊机器人"), "12");  // as stored; the profile read trims it
+  Clear(window, Control::kEditBox1);
+  EXPECT_EQ(Setting("群聊机器人"), "");
+  EXPECT_EQ(Setting("是否开启返回文件链接"), kMissing);
+}
+
+TEST_F(SettingsWindowThroughDll, LinkBoxesBehaveAsAPair) {
+  StartWith({});
+  HWND window = Open();
+  struct Step {
+    Control click;
+    bool on, off;
+    const char* stored;
+  };
+  const Step steps[] = {
+      {Control::kCheckBox2, false, true, kMissing},  // the checked box stays checked
+      {Control::kCheckBox1, true, false, "是"},
+      {Control::kCheckBox1, true, false, "是"},
+      {Control::kCheckBox2, false, true, "否"},
+  };
+  for (const Step& s : steps) {
+    Click(window, s.click);
+    EXPECT_EQ(Checked(window, Control::kCheckBox1), s.on);
+    EXPECT_EQ(Checked(window, Control::kCheckBox2), s.off);
+    EXPECT_EQ(Setting("是否开启返回文件链接"), s.stored);
+  }
+}
+
+TEST_F(SettingsWindowThroughDll, SaveWritesTheFourTextsAndConfirms) {
+  StartWith({{"群聊机器人", "10001"}, {"通知群", "30003"}, {"是否开启返回文件链接", "是"}});
+  HWND window = Open();
+  const MessageSeen unchanged = Save(window);
+  EXPECT_EQ(unchanged.title, "信息");
+  EXPECT_EQ(unchanged.text, "保存成功");
+  EXPECT_FALSE(unchanged.icon);
+  EXPECT_TRUE(unchanged.ownedByWindow);
+
+  Clear(window, Control::kEditBox1);
+  DeleteFileA(host_.SettingsFile().c_str());  // Save writes every text again
+  EXPECT_EQ(Save(window).text, "保存成功");
+  EXPECT_EQ(Setting("群聊机器人"), "");
+  EXPECT_EQ(Setting("通知群"), "30003");
+  EXPECT_EQ(Setting("私聊机器人"), "");
+  EXPECT_EQ(Setting("自定义目录"), "C:\\Users\\Administrator\\Desktop\\");
+  EXPECT_EQ(Setting("是否开启返回文件链接"), kMissing);
+}
+
+TEST_F(SettingsWindowThroughDll, RefusedSaveSaysSoAndNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::string dataDirectory;  // as the host names it; unset: before _AppStart
+    bool appStarted;
+    std::string fileNamed;
+  };
+  const std::string missing = host_.DataDirectory() + "missing\\";
+  const Case cases[] = {
+      {"data directory does not exist", missing, true, missing + "系统配置.ini"},
+      {"before _AppStart", "", false, "系统配置.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reload();
+    host_.Answer("取插件数据目录", c.dataDirectory);
+    if (c.appStarted) host_.AppStart();
+    HWND window = Open();
+    const MessageSeen seen = Save(window);
+    EXPECT_EQ(seen.title, "保存失败");
+    EXPECT_EQ(seen.text, "设置未能保存，无法写入文件：\r\n" + c.fileNamed);
+    EXPECT_TRUE(seen.icon);
+    EXPECT_TRUE(seen.ownedByWindow);
+  }
+}
+
+TEST_F(SettingsWindowThroughDll, ClosingWritesNothingAndReopeningReadsAgain) {
+  StartWith({{"通知群", "30003"}});
+  HWND window = Open();
+  host_.WriteSetting("通知群", "40004");
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(Setting("通知群"), "40004");
+  HWND again = Open();
+  EXPECT_EQ(WindowText(Item(again, Control::kEditBox2)), "40004");
+}
+
+TEST_F(SettingsWindowThroughDll, SecondControlPanelBringsTheOpenWindowForward) {
+  StartWith({});
+  HWND window = Open();
+  Type(window, Control::kEditBox1, "7");
+  HWND other = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                               100, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  EXPECT_EQ(Open(), window);
+  EXPECT_EQ(WindowText(Item(window, Control::kEditBox1)), "7");  // the same window, not reopened
+  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(10);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  DestroyWindow(other);
+}
+
+TEST_F(SettingsWindowThroughDll, AppUnloadClosesTheWindowAndEndsItsThread) {
+  StartWith({});
+  struct Case {
+    const char* what;
+    bool saveBoxOpen;
+  };
+  for (const Case c : {Case{"window", false}, Case{"message box of Save", true}}) {
+    SCOPED_TRACE(c.what);
+    HWND window = Open();
+    if (c.saveBoxOpen) {
+      PostMessageW(Item(window, Control::kButton1), BM_CLICK, 0, 0);
+      for (int i = 0; i < 500 && !MessageBoxOf(window); ++i) Sleep(10);
+      ASSERT_NE(MessageBoxOf(window), nullptr);
+    }
+    EXPECT_EQ(host_.AppUnload(), 0);
+    EXPECT_FALSE(IsWindow(window));
+  }
+  // No thread of the window holds the library: unloading unloads it.
+  host_.Unload();
+  EXPECT_EQ(GetModuleHandleW(L"Kestrave.dll"), nullptr);
+}
+
+TEST_F(SettingsWindowThroughDll, LibraryStaysLoadedWhileTheWindowIsOpen) {
+  StartWith({});
+  HWND window = Open();
+  host_.Unload();  // without _AppUnload
+  EXPECT_NE(GetModuleHandleW(L"Kestrave.dll"), nullptr);
+  Type(window, Control::kEditBox3, "5");
+  EXPECT_EQ(Setting("私聊机器人"), "5");
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HANDLE handle = OpenThread(SYNCHRONIZE, FALSE, thread);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  CloseHandle(handle);
+  EXPECT_EQ(GetModuleHandleW(L"Kestrave.dll"), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -1,0 +1,69 @@
+// The settings window: the five settings shown, edited and saved. It runs on a thread of its
+// own with its own message loop, so it stays responsive whatever the thread that opened it
+// does, and the thread holds a reference on the library until the window has closed.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace kestrave {
+
+// The window's class, registered with the library's own instance.
+inline constexpr wchar_t kSettingsWindowClass[] = L"KestraveSettingsWindow";
+
+// The controls, named one to one after the window's layout (选择框1 is kCheckBox1, 编辑框1
+// kEditBox1, 标签1 kLabel1, 按钮1 kButton1); the value is the control's id.
+enum class SettingsControl : int {
+  kCheckBox1 = 101,  // link on
+  kCheckBox2,        // link off
+  kLabel4,           // names the two group-transfer rows
+  kLabel1,
+  kEditBox1,  // the group robot
+  kLabel2,
+  kEditBox2,  // the notified group
+  kLabel3,
+  kEditBox3,  // the private robot
+  kLabel5,
+  kEditBox4,  // the directory
+  kButton1,   // Save
+};
+
+class SettingsWindow {
+ public:
+  // Runs body(context) and keeps every exception inside it; the window's thread and its
+  // window procedure run through it.
+  using Guard = void (*)(void (*body)(void* context), void* context);
+
+  explicit SettingsWindow(Guard guard) : guard_(guard) {}
+  // Never waits for the window's thread: the library's entry point may be running this.
+  ~SettingsWindow();
+  SettingsWindow(const SettingsWindow&) = delete;
+  SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+  // Opens the window for the settings file at `settingsPath` (empty before the host has named
+  // the data directory) and returns once it is shown; an open window is brought to the front
+  // instead.
+  void Open(std::string settingsPath);
+
+  // Closes an open window and waits until its thread has ended.
+  void Close();
+
+  // The link setting read when the window last opened.
+  std::string linkSettingShown() const;
+
+ private:
+  friend struct WindowLaunch;
+  void StartThread(std::string settingsPath);
+  void EndThread();
+
+  const Guard guard_;
+  mutable std::mutex mutex_;
+  HANDLE thread_ = nullptr;
+  std::atomic<HWND> window_{nullptr};
+  std::string linkSettingShown_;
+};
+
+}  // namespace kestrave
