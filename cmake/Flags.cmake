@@ -2,15 +2,16 @@
 # Sources are UTF-8; narrow literals are compiled to GBK, the code page the host speaks.
 # clang accepts only UTF-8 as execution charset, so clang builds (the fuzzers) may only
 # compile sources whose narrow literals are ASCII.
-add_compile_options(-Wall -Wextra -Werror -finput-charset=UTF-8)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-fexec-charset=GBK)
-endif()
+# KESTRAVE_CHARSET_OPTIONS are also what the installed kit asks of a plug-in author's code.
+set(KESTRAVE_CHARSET_OPTIONS -finput-charset=UTF-8 $<$<CXX_COMPILER_ID:GNU>:-fexec-charset=GBK>)
+# The resource compiler takes none of the compiler's options.
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX,ASM>:-Wall;-Wextra;-Werror;${KESTRAVE_CHARSET_OPTIONS}>")
 
 if(KESTRAVE_WIN32)
   # The DLL must load on a clean Windows: runtime libraries linked in, no side-by-side DLLs.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  set(KESTRAVE_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+  add_link_options(${KESTRAVE_STATIC_RUNTIME})
 endif()
 
 if(KESTRAVE_SANITIZE)

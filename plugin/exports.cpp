@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hostapi/host_memory.h"
+#include "plugin/dll_export.h"
 #include "plugin/events.h"
 #include "plugin/fault_report.h"
 #include "plugin/module.h"
@@ -115,3 +116,17 @@ const char* __stdcall KsGetPhoneVefCode(std::uint32_t, std::uint32_t, const char
 }
 
 }  // extern "C"
+
+// The names the host looks the entry points up by.
+KESTRAVE_EXPORT_INITIALIZE(KsInitialize);
+KESTRAVE_EXPORT_AS("_AppStart", KsAppStart, 0);
+KESTRAVE_EXPORT_AS("_AppEnd", KsAppEnd, 0);
+KESTRAVE_EXPORT_AS("_AppUnload", KsAppUnload, 0);
+KESTRAVE_EXPORT_AS("_ControlPanel", KsControlPanel, 0);
+KESTRAVE_EXPORT_AS("_OnPrivate", KsOnPrivate, 4);
+KESTRAVE_EXPORT_AS("_OnGroup", KsOnGroup, 4);
+KESTRAVE_EXPORT_AS("_OnGuildPush", KsOnGuildPush, 4);
+KESTRAVE_EXPORT_AS("_OnEvent", KsOnEvent, 4);
+KESTRAVE_EXPORT_AS("_OnPluginMessage", KsOnPluginMessage, 4);
+KESTRAVE_EXPORT_AS("_GetTicket", KsGetTicket, 12);
+KESTRAVE_EXPORT_AS("_GetPhoneVefCode", KsGetPhoneVefCode, 12);

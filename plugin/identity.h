@@ -1,11 +1,13 @@
 // Who makes this plug-in: the texts of its registration that name the maker.
 #pragma once
 
+#include "plugin/version.h"
+
 namespace kestrave::identity {
 
 inline constexpr const char* kName = "Kestrave";
 inline constexpr const char* kAuthor = "Kestrave 开发组";
-inline constexpr const char* kVersion = "1.1";
+inline constexpr const char* kVersion = KESTRAVE_VERSION_TEXT;
 // The maker's after-sales chat group, shown on the last line of the description.
 inline constexpr const char* kAfterSalesGroup = "735189264";
 inline constexpr const char* kDescriptionHead =
