@@ -3,6 +3,7 @@
 #include "hostapi/host_memory.h"
 #include "plugin/module.h"
 #include "plugin/records.h"
+#include "plugin/transfer_state.h"
 #include "transfer/group_transfer.h"
 #include "transfer/private_transfer.h"
 
@@ -11,14 +12,14 @@ namespace kestrave {
 void HandlePrivateMessage(const void* record) {
   const RecordCopy copy(record, kPrivateMessageLayout);
   using namespace private_message;
-  TransferPrivateFile(Module().hostApi, Module().settingsPath, copy.Int64At(kFromAccount),
+  TransferPrivateFile(Module().hostApi, Transfer().settingsPath, copy.Int64At(kFromAccount),
                       copy.Int64At(kRobotAccount), copy.TextAt(kMessageText));
 }
 
 void HandleGroupMessage(const void* record) {
   const RecordCopy copy(record, kGroupMessageLayout);
   using namespace group_message;
-  TransferGroupFile(Module().hostApi, Module().settingsPath, copy.Int64At(kRobotAccount),
+  TransferGroupFile(Module().hostApi, Transfer().settingsPath, copy.Int64At(kRobotAccount),
                     copy.Int64At(kGroupNumber), copy.TextAt(kMessageText));
 }
 

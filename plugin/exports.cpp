@@ -10,6 +10,7 @@
 #include "plugin/fault_report.h"
 #include "plugin/module.h"
 #include "plugin/registration.h"
+#include "plugin/transfer_state.h"
 
 using namespace kestrave;
 
@@ -64,9 +65,8 @@ const char* __stdcall KsInitialize(const char* apiTable, const char* pluginKey) 
 
 int __stdcall KsAppStart() {
   return GuardExport([] {
-    ModuleState& m = Module();
-    std::string path = m.hostApi.GetPluginDataDirectory() + "系统配置.ini";
-    m.settingsPath.swap(path);
+    std::string path = Module().hostApi.GetPluginDataDirectory() + "系统配置.ini";
+    Transfer().settingsPath.swap(path);
     PumpMessagesFor(100);
     return 0;
   });
@@ -77,12 +77,12 @@ int __stdcall KsAppEnd() { return 0; }
 // The host unloads the library next: an open settings window is closed and its thread ended
 // here, since the library's entry point must not wait for a thread.
 int __stdcall KsAppUnload() {
-  return GuardExport([] { return Module().settingsWindow.Close(), 0; });
+  return GuardExport([] { return Transfer().settingsWindow.Close(), 0; });
 }
 
 // Opens the settings window, not modal, or brings the open one to the front.
 int __stdcall KsControlPanel() {
-  return GuardExport([] { return Module().settingsWindow.Open(Module().settingsPath), 0; });
+  return GuardExport([] { return Transfer().settingsWindow.Open(Transfer().settingsPath), 0; });
 }
 
 int __stdcall KsOnPrivate(const void* record) {

@@ -1,4 +1,4 @@
-// The module state that lives from library load to unload.
+// The module state that lives from library load to unload: what every plug-in keeps.
 #pragma once
 
 #include <string>
@@ -6,8 +6,6 @@
 
 #include "hostapi/host_api.h"
 #include "hostapi/host_memory.h"
-#include "plugin/fault_report.h"
-#include "transfer/settings_window.h"
 
 namespace kestrave {
 
@@ -27,10 +25,8 @@ class ResultSlot {
 
 struct ModuleState {
   HostApi hostApi;
-  std::string settingsPath;
   std::string appName;
   ResultSlot registration, ticketReply, verifyCodeReply, pluginMessageReply;
-  SettingsWindow settingsWindow{&GuardCall};
 };
 
 // Start-up: run directory made current, state created, JSON heap prepared. Idempotent.
