@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -43,6 +44,8 @@ template <HostResult R>
 using ResultType = typename ResultOf<R>::type;
 
 }  // namespace detail
+
+class TextCodeParser;  // media/text_code_parser.h
 
 class HostApi {
  public:

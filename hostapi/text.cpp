@@ -32,6 +32,15 @@ std::size_t FindOnCharBoundary(std::string_view text, std::string_view marker, s
   return std::string_view::npos;
 }
 
+std::size_t FindLastCharOf(std::string_view text, std::string_view chars) {
+  std::size_t found = std::string_view::npos;
+  for (std::size_t pos = 0; pos < text.size(); pos += GbkCharLength(text, pos)) {
+    if (GbkCharLength(text, pos) == 1 && chars.find(text[pos]) != std::string_view::npos)
+      found = pos;
+  }
+  return found;
+}
+
 std::string TextBetween(std::string_view text, std::string_view startMarker,
                         std::string_view endMarker) {
   const std::string start = ExpandQuoteWord(startMarker);

@@ -20,6 +20,10 @@ inline std::size_t GbkCharLength(std::string_view text, std::size_t pos) {
 std::size_t FindOnCharBoundary(std::string_view text, std::string_view marker,
                                std::size_t from = 0);
 
+// Position of the last character of `text` that is one of the single-byte characters `chars`,
+// or npos. Steps by character, so the second byte of a two-byte character never counts.
+std::size_t FindLastCharOf(std::string_view text, std::string_view chars);
+
 // The text between the first occurrence of `startMarker` and the first occurrence of
 // `endMarker` after it; empty when either is missing. "#引号" in a marker stands for '"'.
 std::string TextBetween(std::string_view text, std::string_view startMarker,

@@ -68,6 +68,25 @@ TEST(GbkCharLength, StepsByCharacter) {
   EXPECT_EQ(GbkCharLength(text, 4), 1u);  // a lead byte with nothing after it stands alone
 }
 
+TEST(FindLastCharOf, StepsByCharacter) {
+  constexpr auto npos = std::string_view::npos;
+  struct Case {
+    std::string_view text, chars;
+    std::size_t expected;
+  };
+  // "\x81\x5C" and "\x81\x5D" are characters whose second bytes are '\\' and ']'.
+  const Case cases[] = {
+      {"a]b]", "]", 3},
+      {"a]\x81\x5D", "]", 1},
+      {"\x81\x5D", "]", npos},
+      {"c:\\dir/x\x81\x5Cy", "\\/", 6},
+      {"name", "\\/", npos},
+      {"", "]", npos},
+      {std::string_view("]\x81", 2), "]", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindLastCharOf(c.text, c.chars), c.expected) << c.text;
+}
+
 struct AddressCase {
   std::string_view value;
   std::uint32_t expected;

@@ -1,0 +1,82 @@
+// The seven uploads: the bytes go to the host as address and count (no bytes as 0 and 0), and
+// the code the host returns gains the caller's display attributes.
+#include "hostapi/host_api.h"
+#include "media/kit_rows.h"
+#include "media/rich_code.h"
+
+namespace kestrave {
+namespace {
+
+using media::CodeAttributes;
+using media::CompleteCode;
+
+CodeAttributes PictureAttributes(std::int32_t width, std::int32_t height, bool cartoon) {
+  CodeAttributes a;
+  a.Number(",wide=", width).Number(",high=", height).Flag(",cartoon=", cartoon);
+  return a;
+}
+
+}  // namespace
+
+std::string HostApi::UploadFriendImage(std::int64_t robot, std::int64_t friendAccount,
+                                       bool passThrough, BytesArg picture,
+                                       std::int32_t width, std::int32_t height, bool cartoon,
+                                       TextArg str) const {
+  std::string code = media::row::UploadFriendImage::Call(*this, robot, friendAccount,
+                                                         passThrough, picture);
+  return CompleteCode(std::move(code),
+                      PictureAttributes(width, height, cartoon).Text(",str=", str.text));
+}
+
+std::string HostApi::UploadGroupImage(std::int64_t robot, std::int64_t group, bool passThrough,
+                                      BytesArg picture, std::int32_t width,
+                                      std::int32_t height, bool cartoon, TextArg str) const {
+  std::string code =
+      media::row::UploadGroupImage::Call(*this, robot, group, passThrough, picture);
+  return CompleteCode(std::move(code),
+                      PictureAttributes(width, height, cartoon).Text(",str=", str.text));
+}
+
+std::string HostApi::UploadFriendVoice(std::int64_t robot, std::int64_t friendAccount,
+                                       std::int32_t passThrough, TextArg passThroughText,
+                                       BytesArg voice,
+                                       std::int32_t time) const {
+  std::string code = media::row::UploadFriendVoice::Call(
+      *this, robot, friendAccount, passThrough, passThroughText, voice);
+  return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
+}
+
+std::string HostApi::UploadGroupVoice(std::int64_t robot, std::int64_t group,
+                                      std::int32_t passThrough, TextArg passThroughText,
+                                      BytesArg voice,
+                                      std::int32_t time) const {
+  std::string code = media::row::UploadGroupVoice::Call(*this, robot, group, passThrough,
+                                                        passThroughText, voice);
+  return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
+}
+
+std::string HostApi::UploadShortVideo(std::int64_t robot, std::int64_t conversation,
+                                      TextArg passThroughText, BytesArg video,
+                                      std::int32_t width, std::int32_t height,
+                                      std::int32_t time) const {
+  std::string code = media::row::UploadShortVideo::Call(*this, robot, conversation,
+                                                        passThroughText, video);
+  CodeAttributes a;
+  a.Number(",wide=", width).Number(",high=", height).Number(",time=", time);
+  return CompleteCode(std::move(code), a);
+}
+
+std::string HostApi::UploadChannelImage(std::int64_t robot, std::int64_t guild,
+                                      std::int64_t channel, BytesArg picture,
+                                      std::int32_t width, std::int32_t height,
+                                      bool cartoon) const {
+  std::string code =
+      media::row::UploadChannelImage::Call(*this, robot, guild, channel, picture);
+  return CompleteCode(std::move(code), PictureAttributes(width, height, cartoon));
+}
+
+std::string HostApi::UploadAvatar(std::int64_t robot, BytesArg picture) const {
+  return media::row::UploadAvatar::Call(*this, robot, picture);
+}
+
+}  // namespace kestrave
