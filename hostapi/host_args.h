@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "hostapi/host_memory.h"
 #include "hostapi/host_records.h"
@@ -51,9 +52,10 @@ struct BytesArg {
   std::int32_t size = 0;
   BytesArg() = default;
   BytesArg(const void* d, std::size_t n) : data(d), size(static_cast<std::int32_t>(n)) {}
-  BytesArg(std::span<const std::uint8_t> b) : BytesArg(b.data(), b.size()) {}  // NOLINT
-  BytesArg(const std::string& b) : BytesArg(b.data(), b.size()) {}             // NOLINT
-  BytesArg(const HostBytes& b) : BytesArg(b.bytes()) {}                        // NOLINT
+  BytesArg(std::span<const std::uint8_t> b) : BytesArg(b.data(), b.size()) {}     // NOLINT
+  BytesArg(const std::vector<std::uint8_t>& b) : BytesArg(b.data(), b.size()) {}  // NOLINT
+  BytesArg(const std::string& b) : BytesArg(b.data(), b.size()) {}                // NOLINT
+  BytesArg(const HostBytes& b) : BytesArg(b.bytes()) {}                           // NOLINT
 };
 
 namespace kind {

@@ -11,13 +11,13 @@ namespace kestrave::media::row {
 
 using namespace kestrave::kind;
 
-#define KESTRAVE_KIT_OP(Family, Method, Name, Result, ...)                              \
-  struct Method {                                                                      \
-    using Type = detail::ResultType<HostResult::Result>;                               \
-    template <class... A>                                                              \
-    static Type Call(const HostApi& api, A&&... a) {                                   \
-      return api.Call<Type __VA_OPT__(, ) __VA_ARGS__>(Name, std::forward<A>(a)...);   \
-    }                                                                                  \
+#define KESTRAVE_KIT_OP(Family, Method, Name, Result, ...)                           \
+  struct Method {                                                                    \
+    using Type = detail::ResultType<HostResult::Result>;                             \
+    template <class... A>                                                            \
+    static Type Call(const HostApi& api, A&&... a) {                                 \
+      return api.Call<Type __VA_OPT__(, ) __VA_ARGS__>(Name, std::forward<A>(a)...); \
+    }                                                                                \
   };
 #include "hostapi/operations.def"
 

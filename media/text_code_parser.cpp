@@ -35,9 +35,7 @@ TextCodeParserObject* __stdcall StandbyCopy(Reference ref) {
   return block;
 }
 std::int32_t __stdcall StandbyNumber(Reference, std::uint32_t, std::uint32_t) { return 0; }
-char* __stdcall StandbyEmptyOf2(Reference, std::uint32_t, std::uint32_t) {
-  return StandbyText("");
-}
+char* __stdcall StandbyEmptyOf2(Reference, std::uint32_t, std::uint32_t) { return StandbyText(""); }
 char* __stdcall StandbyEcho(Reference, const char* text) { return StandbyText(text); }
 char* __stdcall StandbyEmptyOf1(Reference, std::uint32_t) { return StandbyText(""); }
 
@@ -108,7 +106,9 @@ std::string TextCodeParser::Entry7(std::uint32_t a) const {
   return TakeText(CallEntry(7, a, 0, 1));
 }
 
-bool TextCodeParser::UsesStandbyTable() const { return object_ && object_->table == &kStandbyTable; }
+bool TextCodeParser::UsesStandbyTable() const {
+  return object_ && object_->table == &kStandbyTable;
+}
 
 TextCodeParserObject* TextCodeParser::Release() noexcept {
   TextCodeParserObject* object = object_;

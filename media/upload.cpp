@@ -19,59 +19,52 @@ CodeAttributes PictureAttributes(std::int32_t width, std::int32_t height, bool c
 }  // namespace
 
 std::string HostApi::UploadFriendImage(std::int64_t robot, std::int64_t friendAccount,
-                                       bool passThrough, BytesArg picture,
-                                       std::int32_t width, std::int32_t height, bool cartoon,
-                                       TextArg str) const {
-  std::string code = media::row::UploadFriendImage::Call(*this, robot, friendAccount,
-                                                         passThrough, picture);
+                                       bool passThrough, BytesArg picture, std::int32_t width,
+                                       std::int32_t height, bool cartoon, TextArg str) const {
+  std::string code =
+      media::row::UploadFriendImage::Call(*this, robot, friendAccount, passThrough, picture);
   return CompleteCode(std::move(code),
                       PictureAttributes(width, height, cartoon).Text(",str=", str.text));
 }
 
 std::string HostApi::UploadGroupImage(std::int64_t robot, std::int64_t group, bool passThrough,
-                                      BytesArg picture, std::int32_t width,
-                                      std::int32_t height, bool cartoon, TextArg str) const {
-  std::string code =
-      media::row::UploadGroupImage::Call(*this, robot, group, passThrough, picture);
+                                      BytesArg picture, std::int32_t width, std::int32_t height,
+                                      bool cartoon, TextArg str) const {
+  std::string code = media::row::UploadGroupImage::Call(*this, robot, group, passThrough, picture);
   return CompleteCode(std::move(code),
                       PictureAttributes(width, height, cartoon).Text(",str=", str.text));
 }
 
 std::string HostApi::UploadFriendVoice(std::int64_t robot, std::int64_t friendAccount,
                                        std::int32_t passThrough, TextArg passThroughText,
-                                       BytesArg voice,
-                                       std::int32_t time) const {
-  std::string code = media::row::UploadFriendVoice::Call(
-      *this, robot, friendAccount, passThrough, passThroughText, voice);
+                                       BytesArg voice, std::int32_t time) const {
+  std::string code = media::row::UploadFriendVoice::Call(*this, robot, friendAccount, passThrough,
+                                                         passThroughText, voice);
   return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
 }
 
 std::string HostApi::UploadGroupVoice(std::int64_t robot, std::int64_t group,
                                       std::int32_t passThrough, TextArg passThroughText,
-                                      BytesArg voice,
-                                      std::int32_t time) const {
-  std::string code = media::row::UploadGroupVoice::Call(*this, robot, group, passThrough,
-                                                        passThroughText, voice);
+                                      BytesArg voice, std::int32_t time) const {
+  std::string code =
+      media::row::UploadGroupVoice::Call(*this, robot, group, passThrough, passThroughText, voice);
   return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
 }
 
 std::string HostApi::UploadShortVideo(std::int64_t robot, std::int64_t conversation,
-                                      TextArg passThroughText, BytesArg video,
-                                      std::int32_t width, std::int32_t height,
-                                      std::int32_t time) const {
-  std::string code = media::row::UploadShortVideo::Call(*this, robot, conversation,
-                                                        passThroughText, video);
+                                      TextArg passThroughText, BytesArg video, std::int32_t width,
+                                      std::int32_t height, std::int32_t time) const {
+  std::string code =
+      media::row::UploadShortVideo::Call(*this, robot, conversation, passThroughText, video);
   CodeAttributes a;
   a.Number(",wide=", width).Number(",high=", height).Number(",time=", time);
   return CompleteCode(std::move(code), a);
 }
 
 std::string HostApi::UploadChannelImage(std::int64_t robot, std::int64_t guild,
-                                      std::int64_t channel, BytesArg picture,
-                                      std::int32_t width, std::int32_t height,
-                                      bool cartoon) const {
-  std::string code =
-      media::row::UploadChannelImage::Call(*this, robot, guild, channel, picture);
+                                        std::int64_t channel, BytesArg picture, std::int32_t width,
+                                        std::int32_t height, bool cartoon) const {
+  std::string code = media::row::UploadChannelImage::Call(*this, robot, guild, channel, picture);
   return CompleteCode(std::move(code), PictureAttributes(width, height, cartoon));
 }
 

@@ -46,10 +46,10 @@ constexpr const char* kDecodeTools[] = {"ffmpeg", "silk_v3_decoder"};
 constexpr const char* kSilkTools[] = {"ffmpeg", "silkencoder"};
 constexpr const char* kAmrTools[] = {"ffmpeg"};
 
-const Conversion kSilkDecode{"silk解码",  "解码",  kDecodeTools, kSilkToMp3,
-                             kAmrToMp3,   L".mp3", {L".mp3", L".pcm"}};
-const Conversion kSilkEncode{"silk编码", "编码",   kSilkTools,         kToSilk, {},
-                             L".silk",   {L".pcm", L".silk"}};
+const Conversion kSilkDecode{"silk解码", "解码",  kDecodeTools,      kSilkToMp3,
+                             kAmrToMp3,  L".mp3", {L".mp3", L".pcm"}};
+const Conversion kSilkEncode{"silk编码", "编码",   kSilkTools,         kToSilk,
+                             {},         L".silk", {L".pcm", L".silk"}};
 const Conversion kAmrEncode{"amr编码", "编码", kAmrTools, kToAmr, {}, L".amr", {L".wav", L".amr"}};
 
 // A source path relative to the run directory, as the tools see it; the process's current
@@ -153,8 +153,8 @@ std::string VoiceCall::RunSteps(std::span<const ToolStep> steps, const std::wstr
                                 const WorkBase& base) const {
   const std::uint32_t limitMs = media::VoiceToolTimeLimit();
   for (const ToolStep& step : steps) {
-    const ToolRun run =
-        media::RunTool(ToolPath(step.tool), CommandLine(step, source, base), runDirectory_, limitMs);
+    const ToolRun run = media::RunTool(ToolPath(step.tool), CommandLine(step, source, base),
+                                       runDirectory_, limitMs);
     std::string failure = FailureOf(step, run, limitMs);
     if (!failure.empty()) return failure;
   }
@@ -168,8 +168,10 @@ HostBytes VoiceCall::Output(const WorkBase& base, std::string& failure) const {
     return {};
   }
   std::optional<HostBytes> bytes = media::ReadWholeFile(path);
-  if (!bytes) failure = "无法读取输出文件";
-  else if (bytes->bytes().empty()) failure = "输出文件为空";
+  if (!bytes)
+    failure = "无法读取输出文件";
+  else if (bytes->bytes().empty())
+    failure = "输出文件为空";
   return bytes ? std::move(*bytes) : HostBytes();
 }
 

@@ -13,8 +13,7 @@
 namespace kestrave::media {
 namespace {
 
-constexpr const wchar_t* kTemporaryExtensions[] = {L".pcm", L".mp3", L".wav", L".amr",
-                                                   L".silk"};
+constexpr const wchar_t* kTemporaryExtensions[] = {L".pcm", L".mp3", L".wav", L".amr", L".silk"};
 
 struct VoiceState {
   std::mutex mutex;
