@@ -111,9 +111,19 @@ class SettingsWindowThroughDll : public ::testing::Test {
   // _ControlPanel returns with the window open.
   HWND Open() {
     EXPECT_EQ(host_.ControlPanel(), 0);
-    HWND window = FindWindowW(kSettingsWindowClass, nullptr);
+    HWND window = SettingsWindowOfThisProcess();
     EXPECT_NE(window, nullptr);
     return window;
+  }
+
+  // Other test programs under the same Wine server may show theirs.
+  static HWND SettingsWindowOfThisProcess() {
+    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kSettingsWindowClass, nullptr));) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(w, &process);
+      if (process == GetCurrentProcessId()) return w;
+    }
+    return nullptr;
   }
 
   static HWND Item(HWND window, Control c) { return GetDlgItem(window, static_cast<int>(c)); }
