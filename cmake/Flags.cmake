@@ -18,3 +18,7 @@ if(KESTRAVE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(KESTRAVE_FUZZ)
+  # Coverage for libFuzzer in every library the targets link, not only in the targets.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -437,11 +437,10 @@ std::int32_t Parser::Step(std::int32_t& i) {
 std::int32_t Parser::StepOutside(std::int32_t& i) {
   if (options_ & kSkipOutside) return kOk;
   std::int32_t code = Store(0, length_, true, nullptr);
-  if (code != kOk) return code;
-  // Every further character outside containers stores the same value again: go on at the
-  // next bracket or brace.
-  while (i + 1 < length_ && s_[i + 1] != u'{' && s_[i + 1] != u'[') ++i;
-  return kOk;
+  // The whole text is the value: a bracket or brace behind this unit lies inside a string, as
+  // in "{", and opens nothing.
+  i = length_ - 1;
+  return code;
 }
 
 std::int32_t Parser::StepArray(std::int32_t& i) {

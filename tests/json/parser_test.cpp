@@ -70,6 +70,11 @@ const ParseCase kParseCases[] = {
     {"123 ", 1, 0, 0, "123 "},
     {R"( "abc")", 1, -6, 0, "{}"},
     {R"("abc")", 1, 0, 0, R"("abc")"},
+    // A top-level string is the whole text: brackets and braces in it open nothing.
+    {R"("{")", 1, 0, 0, R"("{")"},
+    {R"("[1]")", 1, 0, 0, R"("[1]")"},
+    {R"("}{")", 1, 0, 0, R"("}{")"},
+    {R"("{}" )", 1, -6, 0, "{}"},
     {"true ", 1, -6, 0, "{}"},
     {"true", 1, 0, 0, "true"},
     {"'", 1, -6, 0, "{}"},
