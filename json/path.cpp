@@ -1,5 +1,6 @@
 #include "json/path.h"
 
+#include "json/handle.h"
 #include "json/number.h"
 
 namespace kestrave::json::detail {
@@ -44,7 +45,8 @@ ValueNode* MakeElement(Arena* arena, ValueNode* node, std::int32_t index, bool f
 
 }  // namespace
 
-PathReader::PathReader(std::u16string_view path) : text_(local_), in_(path) {
+// A W path, like every W text, ends at its first NUL unit.
+PathReader::PathReader(std::u16string_view path) : text_(local_), in_(CutAtNul(path)) {
   if (path.size() > kLocal) {
     spill_.resize(path.size());
     text_ = spill_.data();

@@ -243,6 +243,12 @@ TEST(Access, WideForms) {
   EXPECT_TRUE(document.SetInt64W(u"\u540d.n", 5));
   EXPECT_EQ(document.GetNumberTextW(u"\u540d.n"), u"5");
   EXPECT_EQ(document.GetMemberW(u"", u"\u540d").GetCountW(u""), 2);
+  // A W path ends at its first NUL unit, as the A path does once converted.
+  const std::u16string_view withNul(u"\u540d.k\0[1]", 8);
+  EXPECT_EQ(document.GetTypeW(withNul), kArray);
+  EXPECT_EQ(document.GetTypeW(std::u16string_view(u"\0x", 2)), kObject);
+  EXPECT_TRUE(document.SetStringW(withNul, u"s"));
+  EXPECT_EQ(document.GetTextW(u"\u540d.k"), u"s");
 }
 
 }  // namespace

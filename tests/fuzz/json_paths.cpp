@@ -1,0 +1,211 @@
+// Path target: a document parsed from the front of the input, then a script of path
+// operations (readings, setters, members, elements, removal, writing) run on it, in the A and W
+// forms. Checks that readings agree with each other and that handles stay usable.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "json/json.h"
+
+namespace {
+
+using kestrave::fuzz::Fail;
+using kestrave::fuzz::FuzzInput;
+using kestrave::fuzz::WideBytes;
+using kestrave::json::JsonNode;
+using kestrave::json::JsonObject;
+
+// A path of the script. Runs of digits are cut to three, so an index that pads an array with
+// nulls stays below 1000 (a made index pads up to it by design).
+std::string ScriptPath(FuzzInput& input) {
+  std::string path;
+  int digits = 0;
+  for (char c : input.Text(24)) {
+    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+    if (digits <= 3) path += c;
+  }
+  return path;
+}
+
+// Small indexes and positions, negative ones among them.
+std::int32_t SmallIndex(FuzzInput& input) { return static_cast<std::int8_t>(input.Byte()) % 40; }
+
+// A handle on some node of the document, found without changing it. Copies take it after the
+// target's path is made: making a path may free nodes, and a handle on a freed node is the
+// caller's fault. A source inside the target's own subtree is fine and meant to be tried.
+JsonNode SourceIn(const JsonObject& document, FuzzInput& input) {
+  std::string path = ScriptPath(input);
+  std::int32_t index = SmallIndex(input);
+  return index >= 0 ? document.GetItemA(path, index) : document.GetParentA(path);
+}
+
+void CheckListing(const JsonNode& node, const std::string& path) {
+  std::int32_t count = node.GetCountA(path);
+  std::vector<std::string> keys;
+  std::int32_t listed = node.GetKeysA(path, keys);
+  if (node.GetTypeA(path) == kestrave::json::kObject && listed != count) {
+    Fail("GetKeysA disagrees with GetCountA");
+  }
+  std::vector<JsonNode> children;
+  if (node.GetChildrenA(path, children) != count) Fail("GetChildrenA disagrees with GetCountA");
+  for (const JsonNode& child : children) {
+    if (!child.IsBound()) Fail("an unbound child");
+    child.ToJsonA();
+  }
+}
+
+void CheckReadings(const JsonNode& node, const std::string& path) {
+  std::u16string wide = WideBytes(path);
+  // An ASCII path is the same path in both forms.
+  bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return c >= 0; });
+  if (ascii && node.GetTypeA(path) != node.GetTypeW(wide)) Fail("GetTypeA and GetTypeW disagree");
+  if (ascii && node.ExistsA(path) != node.ExistsW(wide)) Fail("ExistsA and ExistsW disagree");
+  std::string text = node.GetTextA(path);
+  std::string number = node.GetNumberTextA(path);
+  if (!number.empty() && number != text) Fail("GetNumberTextA is no GetTextA");
+  node.GetTextW(wide);
+  node.GetDoubleA(path);
+  node.GetInt64W(wide);
+  node.GetInt32A(path);
+  node.GetBoolW(wide);
+  node.GetKeyA(path);
+  node.GetParentA(path).ToJsonA();
+}
+
+// One operation of the script. Every argument is read into a local first: the order in which
+// a call's arguments are evaluated differs between compilers, and a replay must read alike.
+void RunStep(JsonObject& document, FuzzInput& input) {
+  std::uint8_t op = input.Byte();
+  std::string path = ScriptPath(input);
+  std::u16string wide = WideBytes(path);
+  switch (op % 26) {
+    case 0:
+      CheckReadings(document, path);
+      break;
+    case 1:
+      CheckListing(document, path);
+      break;
+    case 2:
+      document.GetOrCreateA(path).ToJsonW();
+      break;
+    case 3:
+      document.SetStringA(path, input.Text(64));
+      break;
+    case 4:
+      document.SetStringW(wide, WideBytes(input.Text(64)));
+      break;
+    case 5:
+      document.SetNullA(path);
+      break;
+    case 6:
+      document.SetBoolW(wide, input.Byte());
+      break;
+    case 7:
+      document.SetDoubleA(path, input.Double());
+      break;
+    case 8:
+      document.SetInt64W(wide, static_cast<std::int64_t>(input.Bits(8)));
+      break;
+    case 9:
+      document.SetInt32A(path, static_cast<std::int32_t>(input.Bits(4)));
+      break;
+    case 10:
+    case 11: {
+      std::int32_t options = input.Byte() & 3;
+      std::string_view json = input.Text(4096);
+      if (op % 26 == 10) {
+        document.SetJsonA(path, json, options);
+      } else {
+        document.SetJsonW(wide, WideBytes(json), options);
+      }
+      break;
+    }
+    case 12: {
+      JsonNode target = document.GetOrCreateA(path);
+      target.SetCopyA("", SourceIn(document, input));
+      break;
+    }
+    case 13:
+      document.RemoveMemberA(path, input.Text(16));
+      break;
+    case 14:
+      document.RemoveElementW(wide, SmallIndex(input));
+      break;
+    case 15:
+      document.ClearA(path);
+      break;
+    case 16:
+    case 17: {
+      std::int32_t kind = input.Byte() % 8 - 1, position = SmallIndex(input);
+      std::string_view key = input.Text(16);
+      if (op % 26 == 16) {
+        document.AddMemberW(wide, WideBytes(key), kind);
+      } else {
+        document.InsertMemberA(path, position, key, kind);
+      }
+      break;
+    }
+    case 18:
+      document.AppendElementA(path, input.Byte() % 8 - 1);
+      break;
+    case 19: {
+      std::int32_t kind = input.Byte() % 8 - 1, index = SmallIndex(input);
+      document.InsertElementW(wide, index, kind);
+      break;
+    }
+    case 20:
+      document.GetItemA(path, SmallIndex(input)).ToJsonA();
+      break;
+    case 21: {
+      std::int32_t index = SmallIndex(input);
+      JsonNode target = document.GetOrCreateA(path);
+      target.SetElementCopyA("", index, SourceIn(document, input));
+      break;
+    }
+    case 22:
+      document.MakeObjectA(path, input.Byte() - 8);
+      break;
+    case 23:
+      document.MakeArrayW(wide, input.Byte() - 8);
+      break;
+    case 24: {
+      std::uint8_t form = input.Byte();
+      std::int32_t capacity = static_cast<std::int32_t>(input.Bits(2)) - 8;
+      if (form & 4) {
+        document.ToJsonW(wide, form & 1, form & 2, capacity);
+      } else {
+        document.ToJsonA(path, form & 1, form & 2, capacity);
+      }
+      break;
+    }
+    default: {
+      JsonNode target = document.GetOrCreateA(path);
+      std::string_view key = input.Text(16);
+      JsonNode source = SourceIn(document, input);
+      if (op & 32) {
+        target.AddMemberCopyA("", key, source);
+      } else if (op & 64) {
+        target.PutMemberCopyW(u"", WideBytes(key), source);
+      } else {
+        target.AppendCopyA("", source);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  std::int32_t options = input.Byte() & 3;
+  JsonObject document;
+  document.ParseA(input.Text(65536), options);
+  for (int step = 0; step < 64 && !input.Empty(); ++step) RunStep(document, input);
+  CheckListing(document, "");
+  document.ToJsonW(u"", true);
+  return 0;
+}
