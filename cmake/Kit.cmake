@@ -6,10 +6,8 @@
 # A library joins the kit by its name in this list; its public headers by its file set.
 include(CMakePackageConfigHelpers)
 
-set(KESTRAVE_KIT_LIBRARIES kestrave_text kestrave_hostapi kestrave_json kestrave_plugin_base)
-if(TARGET kestrave_media)
-  list(APPEND KESTRAVE_KIT_LIBRARIES kestrave_media)
-endif()
+set(KESTRAVE_KIT_LIBRARIES
+  kestrave_text kestrave_hostapi kestrave_json kestrave_media kestrave_plugin_base)
 foreach(lib IN LISTS KESTRAVE_KIT_LIBRARIES)
   string(REPLACE "kestrave_" "" exported ${lib})
   set_target_properties(${lib} PROPERTIES EXPORT_NAME ${exported})

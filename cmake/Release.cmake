@@ -7,19 +7,16 @@ install(FILES $<TARGET_FILE:Kestrave> README.md DESTINATION . COMPONENT plugin)
 install(DIRECTORY examples/echo-plugin DESTINATION examples COMPONENT kit
   PATTERN "build*" EXCLUDE)
 
-# Documents that are part of the release, with their component.
-set(KESTRAVE_RELEASE_DOCS
-  plugin docs/settings-window.png
-  kit docs/plugin-authors.md
-  kit docs/host-api.md)
-set(KESTRAVE_RELEASE_FILES Kestrave.dll README.md)
-while(KESTRAVE_RELEASE_DOCS)
-  list(POP_FRONT KESTRAVE_RELEASE_DOCS component doc)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${doc})
-    install(FILES ${doc} DESTINATION docs COMPONENT ${component})
-    list(APPEND KESTRAVE_RELEASE_FILES ${doc})
-  endif()
-endwhile()
+install(FILES docs/settings-window.png DESTINATION docs COMPONENT plugin)
+install(FILES docs/plugin-authors.md DESTINATION docs COMPONENT kit)
+# The files the archive's test looks for beside the kit's headers, libraries and package.
+set(KESTRAVE_RELEASE_FILES
+  Kestrave.dll README.md docs/settings-window.png docs/plugin-authors.md)
+# The host API list is in the release once it is in the tree.
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/host-api.md)
+  install(FILES docs/host-api.md DESTINATION docs COMPONENT kit)
+  list(APPEND KESTRAVE_RELEASE_FILES docs/host-api.md)
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Kestrave)
