@@ -2,6 +2,8 @@
 #include "json/handle.h"
 #include "json/parser.h"
 #include "json/path.h"
+#include "json/pod_stack.h"
+#include "json/sort.h"
 
 namespace kestrave::json {
 
@@ -63,6 +65,44 @@ bool CopyChildrenInto(Arena* arena, ValueNode* target, const ValueNode* source) 
   return ok;
 }
 
+struct MergeStep {
+  ValueNode* target;
+  const ValueNode* source;
+  std::int32_t next;  // the source member to merge next
+  bool merged;        // whether a member was merged or added so far
+};
+
+// Merges the members of the object source into the object target, walking down the members that
+// are objects on both sides with a stack of its own. A member merged in place is not copied, and
+// one that is put is copied once, so the cost follows the sizes of the two trees and not their
+// product. False as soon as a merge fails or an object's members were all skipped.
+bool MergeObjects(Arena* arena, ValueNode* target, const ValueNode* source, bool addMissing) {
+  PodStack<MergeStep> steps;
+  if (!steps.Push({target, source, 0, false})) return false;
+  while (true) {
+    MergeStep& step = steps.Top();
+    const NodeList* members = ChildList(step.source);
+    if (!members || step.next >= members->count) {
+      bool merged = step.merged;
+      steps.Pop();
+      if (!merged || steps.Empty()) return merged;
+      steps.Top().merged = true;
+      continue;
+    }
+    const ValueNode* member = members->items[step.next++];
+    KeyRef key = KeyOfNode(member);
+    ValueNode* existing = FindMember(step.target->value.table, key);
+    if (existing && Kind(existing) == kObject && Kind(member) == kObject) {
+      if (!steps.Push({existing, member, 0, false})) return false;
+      continue;
+    }
+    if (!existing && !addMissing) continue;
+    // A member of another kind on either side takes the target member's place.
+    if (!PutCopy(arena, step.target, key, CopySubtree(arena, member))) return false;
+    step.merged = true;
+  }
+}
+
 // Merges source (owned: it is put into the tree or freed) into target.
 bool Merge(Arena* arena, ValueNode* target, ValueNode* source, bool addMissing) {
   if (Kind(target) != kObject || Kind(source) != kObject) {
@@ -73,18 +113,7 @@ bool Merge(Arena* arena, ValueNode* target, ValueNode* source, bool addMissing) 
     FreeSubtree(arena, source);
     return false;
   }
-  bool result = false;
-  const NodeList* members = ChildList(source);
-  for (std::int32_t i = 0; members && i < members->count; ++i) {
-    const ValueNode* member = members->items[i];
-    KeyRef key = KeyOfNode(member);
-    ValueNode* existing = FindMember(target->value.table, key);
-    if (!existing && !addMissing) continue;
-    ValueNode* copy = CopySubtree(arena, member);
-    result = copy && (existing ? Merge(arena, existing, copy, addMissing)
-                               : PutCopy(arena, target, key, copy));
-    if (!result) break;
-  }
+  bool result = MergeObjects(arena, target, source, addMissing);
   FreeSubtree(arena, source);
   return result;
 }
@@ -116,38 +145,6 @@ bool MergeText(ValueNode* base, std::u16string_view path, std::u16string_view te
     return false;
   }
   return Merge(arena, node, parsed, addMissing);
-}
-
-template <typename Compare>
-void QuickSort(ValueNode** items, std::int32_t lo, std::int32_t hi, Compare& compare) {
-  while (lo < hi) {
-    std::int32_t mid = lo + (hi - lo) / 2;
-    if (compare(items[lo], items[hi]) > 0) std::swap(items[lo], items[hi]);
-    if (compare(items[mid], items[hi]) > 0) std::swap(items[mid], items[hi]);
-    if (compare(items[mid], items[lo]) > 0) std::swap(items[mid], items[lo]);
-    ValueNode* pivot = items[lo];
-    std::int32_t i = lo, j = hi;
-    while (i < j) {
-      while (i < j && compare(items[j], pivot) >= 0) --j;
-      if (i < j) items[i++] = items[j];
-      while (i < j && compare(items[i], pivot) <= 0) ++i;
-      if (i < j) items[j--] = items[i];
-    }
-    items[i] = pivot;
-    // The two sides are independent: recursing into the smaller one bounds the depth.
-    if (i - lo < hi - i) {
-      QuickSort(items, lo, i - 1, compare);
-      lo = i + 1;
-    } else {
-      QuickSort(items, i + 1, hi, compare);
-      hi = i - 1;
-    }
-  }
-}
-
-template <typename Compare>
-void SortList(NodeList* list, Compare compare) {
-  if (list && list->count > 1) QuickSort(list->items, 0, list->count - 1, compare);
 }
 
 }  // namespace

@@ -57,13 +57,10 @@ ValueNode* NewMemberAt(ValueNode* base, std::u16string_view path, bool append,
   ValueNode* member = node ? NewValueNode(arena, kind) : nullptr;
   if (!member) return nullptr;
   KeyRef ref = KeyOf(key);
-  bool placed = append ? PutMember(arena, node, ref, member)
-                       : InsertMemberAt(arena, node, position, ref, member);
-  if (!placed) {
-    FreeSubtree(arena, member);
-    return nullptr;
-  }
-  return member;
+  ValueNode* placed = append ? PutMember(arena, node, ref, member)
+                             : InsertMemberAt(arena, node, position, ref, member);
+  if (!placed) FreeSubtree(arena, member);
+  return placed;
 }
 
 }  // namespace

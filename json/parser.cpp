@@ -237,7 +237,10 @@ class Parser {
   Parser(Arena* arena, ValueNode* target, const char16_t* text, std::int32_t length,
          std::int32_t options)
       : arena_(arena), target_(target), s_(text), length_(length), options_(options) {}
-  ~Parser() { std::free(scratch_); }
+  ~Parser() {
+    ReleaseKeys();
+    std::free(scratch_);
+  }
 
   std::int32_t Run(std::int32_t* errorPosition);
 
@@ -260,6 +263,7 @@ class Parser {
   bool AddPending(ValueNode* container, ValueNode* node);
   std::int32_t Close(std::int32_t i);
   void FreePending();
+  void ReleaseKeys();
   char16_t* Scratch();
   // A detached node of the kind without value; every field written, no zero-fill needed.
   ValueNode* NewParsedNode(std::int32_t kind) {
@@ -360,7 +364,11 @@ class Parser {
   bool keyEscaped_ = false;
   std::int32_t errorPos_ = 0;
   char16_t* scratch_ = nullptr;
+  // The keys this parse made; each has one user for the parse, given back at its end.
   CachedKey keys_[kKeyCacheSize] = {};
+  std::uint16_t filled_[kKeyCacheSize];  // the slots of keys_ in use, each once
+  std::uint32_t filledCount_ = 0;
+  PodStack<const char16_t*> retired_;
 };
 
 char16_t* Parser::Scratch() {
@@ -729,11 +737,20 @@ bool Parser::PendingKey(KeyRef* key) {
   std::size_t length = units.size();
   std::uint32_t print =
       length ? static_cast<std::uint32_t>(length * 31 + units[0] * 7u + units[length - 1]) : 0;
-  CachedKey& cached = keys_[print % kKeyCacheSize];
+  std::uint32_t slot = print % kKeyCacheSize;
+  CachedKey& cached = keys_[slot];
   if (!cached.text || cached.length != length || !SameUnits(cached.text, units.data(), length)) {
     std::int32_t fresh = HashKey(units.data(), length);
-    const char16_t* text = NewKey(arena_, units.data(), length, fresh, kSharedKey);
+    const char16_t* text = NewKey(arena_, units.data(), length, fresh, true);
     if (!text) return false;
+    // The key put out of its slot may still be waiting for its container: it is given back
+    // when the parse ends, with the ones in the cache.
+    if (!cached.text) {
+      filled_[filledCount_++] = static_cast<std::uint16_t>(slot);
+    } else if (!retired_.Push(cached.text)) {
+      FreeKey(arena_, text);
+      return false;
+    }
     cached = {fresh, static_cast<std::uint32_t>(length), text};
   }
   std::int32_t hash = cached.hash;
@@ -764,6 +781,11 @@ std::int32_t Parser::Close(std::int32_t i) {
   stack_.Pop();
   if (!stack_.Empty()) stack_.Top().state = kAfterNested;
   return kOk;
+}
+
+void Parser::ReleaseKeys() {
+  for (std::uint32_t k = 0; k < filledCount_; ++k) FreeKey(arena_, keys_[filled_[k]].text);
+  for (std::size_t k = 0; k < retired_.Size(); ++k) FreeKey(arena_, retired_.At(k));
 }
 
 void Parser::FreePending() {

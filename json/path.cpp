@@ -21,11 +21,9 @@ ValueNode* MakeMember(Arena* arena, ValueNode* node, std::u16string_view key) {
   if (ValueNode* member = FindMember(node->value.table, ref)) return member;
   ValueNode* member = NewValueNode(arena, kNull);
   if (!member) return nullptr;
-  if (!PutMember(arena, node, ref, member)) {
-    FreeSubtree(arena, member);
-    return nullptr;
-  }
-  return member;
+  ValueNode* placed = PutMember(arena, node, ref, member);
+  if (!placed) FreeSubtree(arena, member);
+  return placed;
 }
 
 ValueNode* MakeElement(Arena* arena, ValueNode* node, std::int32_t index, bool first) {

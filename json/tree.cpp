@@ -279,7 +279,7 @@ ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
 bool AddCopyOfChild(Arena* arena, ValueNode* into, const ValueNode* child, ValueNode* copy) {
   if (Kind(into) == kArray) return AppendItem(arena, into, copy);
   KeyRef key{child->key, TextLength(child->key), KeyHash(child), nullptr};
-  return PutMember(arena, into, key, copy);
+  return PutMember(arena, into, key, copy) != nullptr;
 }
 
 struct CopyStep {
@@ -345,28 +345,49 @@ char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::
   return text;
 }
 
+namespace {
+
+// A shared key block holds its count of users in front of the hash.
+std::uint32_t* KeyUsers(const char16_t* key) {
+  return reinterpret_cast<std::uint32_t*>(
+      const_cast<char*>(reinterpret_cast<const char*>(key) - 12));
+}
+
+}  // namespace
+
 const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, std::int32_t hash,
-                       std::uint32_t flags) {
+                       bool shared) {
   if (length > kMaxTextLength) return nullptr;
+  std::size_t users = shared ? sizeof(std::uint32_t) : 0;
   auto* block =
-      static_cast<char*>(arena->AllocateRaw(sizeof(std::int32_t) + TextBlockBytes(length)));
+      static_cast<char*>(arena->AllocateRaw(users + sizeof(std::int32_t) + TextBlockBytes(length)));
   if (!block) return nullptr;
+  if (shared) {
+    std::uint32_t one = 1;
+    std::memcpy(block, &one, sizeof one);
+    block += users;
+  }
   std::memcpy(block, &hash, sizeof hash);
   auto* head = reinterpret_cast<TextHead*>(block + 4);
   head->length = static_cast<std::uint32_t>(length) & kMaxTextLength;
-  head->flags = flags & 3;
+  head->flags = shared ? kSharedKey : 0;
   auto* text = reinterpret_cast<char16_t*>(block + 8);
   CopyItems(text, units, length);
   text[length] = 0;
   return text;
 }
 
+void ShareKey(const char16_t* key) { ++*KeyUsers(key); }
+
 void FreeKey(Arena* arena, const char16_t* key) {
   if (!key) return;
   const TextHead* head = reinterpret_cast<const TextHead*>(key) - 1;
-  if (head->flags & kSharedKey) return;
-  arena->Free(const_cast<char*>(reinterpret_cast<const char*>(key) - 8),
-              sizeof(std::int32_t) + TextBlockBytes(head->length));
+  std::size_t bytes = sizeof(std::int32_t) + TextBlockBytes(head->length);
+  if (!(head->flags & kSharedKey)) {
+    arena->Free(const_cast<char*>(reinterpret_cast<const char*>(key) - 8), bytes);
+  } else if (--*KeyUsers(key) == 0) {
+    arena->Free(KeyUsers(key), sizeof(std::uint32_t) + bytes);
+  }
 }
 
 void FreeText(Arena* arena, const char16_t* units) {
@@ -556,19 +577,29 @@ void AssignNull(Arena* arena, ValueNode* node) {
   SetKind(node, kNull);
 }
 
+namespace {
+
+// node, its value cleared, takes the kind and value of donor, a detached node whose shell is
+// freed then. node keeps its key and place.
+void TakeValue(Arena* arena, ValueNode* node, ValueNode* donor) {
+  SetKind(node, Kind(donor));
+  node->value = donor->value;
+  if (const NodeList* children = ChildList(node)) {
+    for (std::int32_t i = 0; i < children->count; ++i) SetParent(children->items[i], node);
+  }
+  donor->value.bits = 0;
+  SetKind(donor, kNull);
+  FreeSubtree(arena, donor);
+}
+
+}  // namespace
+
 bool AssignCopy(Arena* arena, ValueNode* node, const ValueNode* source) {
   // Copy first: the source may lie inside the node's own subtree.
   ValueNode* copy = CopySubtree(arena, source);
   if (!copy) return false;
   ClearValue(arena, node);
-  SetKind(node, Kind(copy));
-  node->value = copy->value;
-  if (const NodeList* children = ChildList(node)) {
-    for (std::int32_t i = 0; i < children->count; ++i) SetParent(children->items[i], node);
-  }
-  copy->value.bits = 0;
-  SetKind(copy, kNull);
-  FreeSubtree(arena, copy);
+  TakeValue(arena, node, copy);
   return true;
 }
 
@@ -601,22 +632,20 @@ ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
 
 namespace {
 
-// The text of a member's key: the one the parser shares between equal keys, else a new copy.
+// The text of a member's key: the one the parser shares between equal keys (one user more),
+// else a new copy.
 const char16_t* KeyText(Arena* arena, const KeyRef& key) {
-  return key.shared ? key.shared : NewKey(arena, key.units, key.length, key.hash, 0);
+  if (!key.shared) return NewKey(arena, key.units, key.length, key.hash, false);
+  ShareKey(key.shared);
+  return key.shared;
 }
 
-void ReplaceMember(Arena* arena, MemberTable* table, ValueNode* old, ValueNode* node) {
-  if (ValueNode** buckets = BucketsOf(table)) {
-    ValueNode** slot = &buckets[BucketOf(KeyHash(old), table->bucketCount)];
-    while (*slot != old) slot = &(*slot)->link.next;
-    *slot = node;
-  }
-  node->key = old->key;
-  node->link.next = old->link.next;
-  table->order.items[IndexInList(&table->order, old)] = node;
-  old->key = nullptr;
-  FreeSubtree(arena, old);
+// The member old takes the value of node in its own place: its slot in the order list, its
+// chain and its key stay, so nothing is searched (a search of the order list made every
+// replacement in a wide object cost its width). The old value is freed, and so is node's shell.
+void ReplaceMember(Arena* arena, ValueNode* old, ValueNode* node) {
+  ClearValue(arena, old);
+  TakeValue(arena, old, node);
 }
 
 // Adds a new member at position of the order (count appends).
@@ -648,27 +677,26 @@ bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const 
   return true;
 }
 
-bool PlaceMember(Arena* arena, ValueNode* object, std::int32_t position, bool append,
-                 const KeyRef& key, ValueNode* node) {
-  if (!EnsureObject(arena, object)) return false;
-  MemberTable* table = object->value.table;
-  if (ValueNode* old = FindMember(table, key)) {
-    SetParent(node, object);
-    ReplaceMember(arena, table, old, node);
-    return true;
+ValueNode* PlaceMember(Arena* arena, ValueNode* object, std::int32_t position, bool append,
+                       const KeyRef& key, ValueNode* node) {
+  if (!EnsureObject(arena, object)) return nullptr;
+  if (ValueNode* old = FindMember(object->value.table, key)) {
+    ReplaceMember(arena, old, node);
+    return old;
   }
-  if (!ExpandCompact(arena, object)) return false;
-  return AddNewMember(arena, object, append ? object->value.table->count : position, key, node);
+  if (!ExpandCompact(arena, object)) return nullptr;
+  std::int32_t at = append ? object->value.table->count : position;
+  return AddNewMember(arena, object, at, key, node) ? node : nullptr;
 }
 
 }  // namespace
 
-bool PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* node) {
+ValueNode* PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* node) {
   return PlaceMember(arena, object, 0, true, key, node);
 }
 
-bool InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
-                    ValueNode* node) {
+ValueNode* InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
+                          ValueNode* node) {
   return PlaceMember(arena, object, position, false, key, node);
 }
 
@@ -770,7 +798,7 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
     }
     SetParent(node, object);
     if (old) {
-      ReplaceMember(arena, table, old, node);
+      ReplaceMember(arena, old, node);
     } else {
       const char16_t* text = KeyText(arena, key);
       if (!text) return false;
@@ -796,7 +824,7 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
     bool repeated = false;
     for (std::int32_t j = 0; j < k && !repeated; ++j) repeated = children[j].key.hash == key.hash;
     if (ValueNode* old = repeated ? FindMember(table, key) : nullptr) {
-      ReplaceMember(arena, table, old, node);
+      ReplaceMember(arena, old, node);
     } else {
       const char16_t* text = KeyText(arena, key);
       if (!text) return false;

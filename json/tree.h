@@ -25,7 +25,7 @@ struct TextHead {
 };
 static_assert(sizeof(TextHead) == 4);
 inline constexpr std::size_t kMaxTextLength = (std::size_t{1} << 30) - 1;
-inline constexpr std::uint32_t kSharedKey = 1;  // a key interned by the parser: never freed alone
+inline constexpr std::uint32_t kSharedKey = 1;  // a key interned by the parser, counted
 inline constexpr std::uint32_t kHasValue = 2;   // a number text followed by its binary value
 
 }  // namespace detail
@@ -119,9 +119,13 @@ inline std::u16string_view TextView(const char16_t* units) {
 // The allocator of the tree a node belongs to.
 Arena* ArenaOf(const ValueNode* node);
 
-// Texts. A key block carries the key's hash in front of its head.
+// Texts. A key block carries the key's hash in front of its head. A shared key, which the parser
+// hands to every member of one text with that name, carries a count of its users in front of
+// that: it starts at 1 for its maker, ShareKey adds one, FreeKey takes one and frees the block
+// at 0. An unshared key belongs to one member and FreeKey frees it.
 const char16_t* NewKey(Arena* arena, const char16_t* units, std::size_t length, std::int32_t hash,
-                       std::uint32_t flags);
+                       bool shared);
+void ShareKey(const char16_t* key);
 void FreeKey(Arena* arena, const char16_t* key);
 char16_t* NewText(Arena* arena, const char16_t* units, std::size_t length, std::uint32_t flags);
 void FreeText(Arena* arena, const char16_t* units);
@@ -159,9 +163,11 @@ bool EnsureArray(Arena* arena, ValueNode* array);
 
 // Objects.
 ValueNode* FindMember(const MemberTable* table, const KeyRef& key);
-bool PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* node);
-bool InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
-                    ValueNode* node);
+// Both answer the member that holds node's value now, or nullptr (node is then the caller's).
+// A member with the key takes the value in its place, and node's own block is freed.
+ValueNode* PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNode* node);
+ValueNode* InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
+                          ValueNode* node);
 bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode** removed);
 
 // Arrays and order lists.

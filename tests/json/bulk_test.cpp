@@ -1,6 +1,9 @@
 // Arrays, copies between trees, listings, sorting and merging.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "json_test_util.h"
 
 namespace kestrave::json {
@@ -229,6 +232,53 @@ TEST(Sorting, LargeArrayWithManyEqualKeys) {
   }
 }
 
+struct CountedOrder {
+  std::int64_t calls = 0;
+};
+
+std::int32_t CountingByNumber(const JsonNode& first, const JsonNode& second,
+                              std::intptr_t counter) {
+  ++reinterpret_cast<CountedOrder*>(counter)->calls;
+  return ByNumber(first, second, 1);
+}
+
+// Lists with many equal items made the quicksort peel off one item per partition, n^2/2
+// comparisons; it stays within a few n log n, and an all-equal list keeps its order.
+TEST(Sorting, ManyEqualItemsCostNLogN) {
+  constexpr int kCount = 2000;
+  constexpr std::int64_t kBound = 6 * kCount * 11;  // log2 of 2000 is 11; n^2/2 is 2,000,000
+  struct Row {
+    const char* name;
+    int (*key)(int);
+    bool keepsOrder;
+  };
+  const Row rows[] = {
+      {"all equal", [](int) { return 7; }, true},
+      {"two alternating", [](int i) { return i % 2; }, false},
+      {"five values", [](int i) { return (i * 7) % 5; }, false},
+      {"zeros between others", [](int i) { return i % 2 ? 0 : i; }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = "[";
+    for (int i = 0; i < kCount; ++i) {
+      text += testing::Cat({i ? ",{\"k\":" : "{\"k\":", std::to_string(row.key(i)),
+                            ",\"i\":", std::to_string(i), "}"});
+    }
+    JsonObject document = Parsed(text + "]");
+    CountedOrder order;
+    document.SortA("", CountingByNumber, reinterpret_cast<std::intptr_t>(&order));
+    EXPECT_LE(order.calls, kBound);
+    bool sorted = true, unmoved = true;
+    for (int i = 0; i < kCount; ++i) {
+      if (i) sorted &= ByNumber(document.GetItemA("", i - 1), document.GetItemA("", i), 1) <= 0;
+      unmoved &= document.GetInt32A(testing::At(i, ".i")) == i;
+    }
+    EXPECT_TRUE(sorted);
+    EXPECT_TRUE(unmoved || !row.keepsOrder);
+  }
+}
+
 TEST(Merging, Json) {
   struct Row {
     const char* target;
@@ -262,6 +312,48 @@ TEST(Merging, Json) {
   EXPECT_FALSE(document.MergeJsonW(u"", u""));
   EXPECT_TRUE(document.MergeJsonW(u"", u"{\"a\":2,\"b\":3}", 1, true));
   EXPECT_EQ(Compact(document), R"({"a":2,"b":3})");
+}
+
+// {"k":{"k":...{"k":leaf}...}} nested depth times.
+std::string Nested(int depth, std::string_view leaf) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{\"k\":";
+  text += leaf;
+  return text + std::string(static_cast<std::size_t>(depth), '}');
+}
+
+// Each level copied the rest of the text again, so a merge of two trees of one shape cost the
+// square of their depth in time and memory (120 MB for 1,000 levels). It now needs no more than
+// the tree it parses.
+TEST(Merging, DeepTextCostsItsOwnSize) {
+  for (int depth : {1000, 100000}) {
+    SCOPED_TRACE(depth);
+    JsonObject document = Parsed(Nested(depth, "1"));
+    std::string text = Nested(depth, "2");
+    std::size_t before = document.HeapBytes();
+    EXPECT_TRUE(document.MergeJsonA("", text));
+    EXPECT_LE(document.HeapBytes() - before, before);
+    EXPECT_EQ(Compact(document), text);
+  }
+}
+
+// A member replaced by a merge keeps its node, so a handle on it reads the new value.
+TEST(Merging, ReplacedMembersKeepTheirNodes) {
+  std::string wide = "{", text = "{";
+  for (int i = 0; i < 3000; ++i) {
+    std::string key = testing::Cat({i ? ",\"m" : "\"m", std::to_string(i), "\":"});
+    wide += key + "0";
+    text += key + "{\"v\":" + std::to_string(i) + "}";
+  }
+  JsonObject document = Parsed(wide + "}");
+  JsonNode last = document.GetItemA("", 2999);
+  EXPECT_TRUE(document.MergeJsonA("", text + "}"));
+  EXPECT_EQ(last.GetInt32A("v"), 2999);
+  EXPECT_EQ(document.GetInt32A("m17.v"), 17);
+  EXPECT_EQ(document.GetCountA(""), 3000);
+  std::vector<std::string> keys;
+  document.GetKeysA("", keys);
+  EXPECT_EQ(keys[2999], "m2999");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "json_test_util.h"
 
@@ -330,6 +331,61 @@ TEST(Parser, MovedDocumentOwnsTheTree) {
   EXPECT_EQ(second.GetInt32A("a"), 1);
   first = std::move(second);
   EXPECT_EQ(first.GetInt32A("a"), 1);
+}
+
+// Every key a parse read stayed until Close, so a document parsed into again and again grew
+// without bound. Keys go with the last member that uses them; the heap stays flat.
+TEST(Parser, RepeatedParsesKeepTheHeapFlat) {
+  std::string wide = "{";
+  for (int i = 0; i < 1000; ++i) {
+    wide += testing::Cat({i ? ",\"key" : "\"key", std::to_string(i), "\":", std::to_string(i)});
+  }
+  wide += "}";
+  struct Row {
+    const char* name;
+    int times;
+    bool (*step)(JsonObject& document, const std::string& wide);
+  };
+  const Row rows[] = {
+      {"small object", 10000,
+       [](JsonObject& document, const std::string&) { return document.ParseA(R"({"a":1})"); }},
+      {"1,000 keys", 50,
+       [](JsonObject& document, const std::string& text) { return document.ParseA(text); }},
+      {"at a path", 50,
+       [](JsonObject& document, const std::string& text) {
+         return document.SetJsonA("x.y", text);
+       }},
+      {"merged", 50,
+       [](JsonObject& document, const std::string& text) {
+         return document.MergeJsonA("", text, 1, true);
+       }},
+      {"failing", 10000,
+       [](JsonObject& document, const std::string&) { return !document.ParseA(R"({"a":{"b":)"); }},
+      {"removed", 10000,
+       [](JsonObject& document, const std::string&) {
+         return document.SetJsonA("x", R"([{"a":1},{"a":2}])") &&
+                document.RemoveMemberA("x[0]", "a");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    JsonObject document = testing::Parsed("{}");
+    ASSERT_TRUE(row.step(document, wide) && row.step(document, wide));
+    std::size_t before = document.HeapBytes();
+    for (int i = 0; i < row.times; ++i) ASSERT_TRUE(row.step(document, wide));
+    EXPECT_EQ(document.HeapBytes(), before);
+  }
+}
+
+// Members of one text share their key; removing one leaves the key to the others.
+TEST(Parser, SharedKeysOutliveTheirFirstMembers) {
+  JsonObject document = testing::Parsed(R"([{"a":1,"b":2},{"a":3,"b":4},{"a":5}])");
+  EXPECT_TRUE(document.RemoveMemberA("[0]", "a"));
+  EXPECT_TRUE(document.RemoveElementA("", 1));
+  std::vector<std::string> keys;
+  EXPECT_EQ(document.GetKeysA("[1]", keys), 1);
+  EXPECT_EQ(keys, std::vector<std::string>{"a"});
+  EXPECT_EQ(Compact(document), R"([{"b":2},{"a":5}])");
 }
 
 }  // namespace
