@@ -68,9 +68,7 @@ std::string TakeText(std::uint64_t raw) {
 const TextCodeParserTable& StandbyTextCodeParserTable() { return kStandbyTable; }
 
 TextCodeParser TextCodeParser::Standby() {
-  auto* block = static_cast<TextCodeParserObject*>(
-      HeapAlloc(GetProcessHeap(), 0, sizeof(TextCodeParserObject)));
-  if (!block) throw std::bad_alloc();
+  auto* block = static_cast<TextCodeParserObject*>(NewHostBlock(sizeof(TextCodeParserObject)));
   block->table = &kStandbyTable;
   return TextCodeParser(block);
 }

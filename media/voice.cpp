@@ -36,7 +36,7 @@ struct Conversion {
   const char* tag;
   const char* verb;                    // 解码 or 编码, for the log line
   std::span<const char* const> tools;  // required, checked in this order
-  std::span<const ToolStep> steps;     // for SILK sources when the conversion also takes AMR
+  std::span<const ToolStep> steps;     // for SILK sources when AMR ones have steps of their own
   std::span<const ToolStep> amrSteps;  // empty when AMR sources are not told apart
   const wchar_t* output;
   const wchar_t* temporaries[2];  // deleted afterwards, in this order
@@ -46,11 +46,27 @@ constexpr const char* kDecodeTools[] = {"ffmpeg", "silk_v3_decoder"};
 constexpr const char* kSilkTools[] = {"ffmpeg", "silkencoder"};
 constexpr const char* kAmrTools[] = {"ffmpeg"};
 
-const Conversion kSilkDecode{"silk解码", "解码",  kDecodeTools,      kSilkToMp3,
-                             kAmrToMp3,  L".mp3", {L".mp3", L".pcm"}};
-const Conversion kSilkEncode{"silk编码", "编码",   kSilkTools,         kToSilk,
-                             {},         L".silk", {L".pcm", L".silk"}};
-const Conversion kAmrEncode{"amr编码", "编码", kAmrTools, kToAmr, {}, L".amr", {L".wav", L".amr"}};
+const Conversion kSilkDecode{.tag = "silk解码",
+                             .verb = "解码",
+                             .tools = kDecodeTools,
+                             .steps = kSilkToMp3,
+                             .amrSteps = kAmrToMp3,
+                             .output = L".mp3",
+                             .temporaries = {L".mp3", L".pcm"}};
+const Conversion kSilkEncode{.tag = "silk编码",
+                             .verb = "编码",
+                             .tools = kSilkTools,
+                             .steps = kToSilk,
+                             .amrSteps = {},
+                             .output = L".silk",
+                             .temporaries = {L".pcm", L".silk"}};
+const Conversion kAmrEncode{.tag = "amr编码",
+                            .verb = "编码",
+                            .tools = kAmrTools,
+                            .steps = kToAmr,
+                            .amrSteps = {},
+                            .output = L".amr",
+                            .temporaries = {L".wav", L".amr"}};
 
 // A source path relative to the run directory, as the tools see it; the process's current
 // directory may have been changed by other code.

@@ -348,6 +348,14 @@ TEST_F(VoiceTest, FailingToolsAreLoggedAsFailures) {
   }
 }
 
+TEST_F(VoiceTest, AWorkDirectoryThatCannotBeMadeIsAFailure) {
+  InstallAllTools();
+  WriteFile(run_ + "\\main\\data", "a file where the folder belongs");
+  EXPECT_EQ(Text(api.AmrEncode(Source("c.mp3", "M"))), "");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"amr编码->编码失败：无法创建工作目录"});
+  EXPECT_TRUE(ToolCalls().empty());
+}
+
 TEST_F(VoiceTest, AWorkNameWhoseFilesExistIsNotUsed) {
   InstallAllTools();
   CreateDirectoryW(Wide(run_ + "\\main\\data").c_str(), nullptr);
