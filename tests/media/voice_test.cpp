@@ -330,11 +330,13 @@ TEST_F(VoiceTest, FailingToolsAreLoggedAsFailures) {
       {"ffmpeg", "not a program", &HostApi::AmrEncode, "c.mp3",
        "amr编码->编码失败：ffmpeg.exe 无法启动（错误 …", 0},
   };
-  media::SetVoiceToolTimeLimit(300);
   for (const Case& c : cases) {
     InstallAllTools();
     for (const char* tool : {"ffmpeg", "silk_v3_decoder", "silkencoder"}) SetMode(tool, "");
     SetMode(c.tool, c.mode);
+    // Only the hanging tool meets a short limit; a slow start of the others is no failure.
+    const bool hangs = std::string(c.mode) == "hang";
+    media::SetVoiceToolTimeLimit(hangs ? 300 : media::kDefaultToolTimeLimitMs);
     if (std::string(c.mode) == "not a program") WriteFile(Corn() + c.tool + ".exe", "text");
     DeleteFileW(Wide(Corn() + "calls.log").c_str());
     host.ClearCalls();
