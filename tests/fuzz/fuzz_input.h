@@ -75,6 +75,18 @@ inline std::u16string WideBytes(std::string_view bytes) {
   return wide;
 }
 
+// A path of up to limit bytes. Runs of digits are cut to three, so that an index which pads an
+// array with nulls (as making a path does by design) stays below 1000.
+inline std::string PathText(FuzzInput& input, std::size_t limit) {
+  std::string path;
+  int digits = 0;
+  for (char c : input.Text(limit)) {
+    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+    if (digits <= 3) path += c;
+  }
+  return path;
+}
+
 // Fails the run so that the fuzzer keeps the input; the reason goes to stderr.
 [[noreturn]] inline void Fail(const char* reason) {
   std::fprintf(stderr, "property failed: %s\n", reason);

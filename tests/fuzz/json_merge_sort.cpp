@@ -20,15 +20,7 @@ using kestrave::fuzz::WideBytes;
 using kestrave::json::JsonNode;
 using kestrave::json::JsonObject;
 
-std::string ScriptPath(FuzzInput& input) {
-  std::string path;
-  int digits = 0;
-  for (char c : input.Text(16)) {
-    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-    if (digits <= 3) path += c;
-  }
-  return path;
-}
+std::string ScriptPath(FuzzInput& input) { return kestrave::fuzz::PathText(input, 16); }
 
 // The written children of the node at path, in their order.
 std::vector<std::string> Children(const JsonNode& node, const std::string& path) {

@@ -18,17 +18,7 @@ using kestrave::fuzz::WideBytes;
 using kestrave::json::JsonNode;
 using kestrave::json::JsonObject;
 
-// A path of the script. Runs of digits are cut to three, so an index that pads an array with
-// nulls stays below 1000 (a made index pads up to it by design).
-std::string ScriptPath(FuzzInput& input) {
-  std::string path;
-  int digits = 0;
-  for (char c : input.Text(24)) {
-    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-    if (digits <= 3) path += c;
-  }
-  return path;
-}
+std::string ScriptPath(FuzzInput& input) { return kestrave::fuzz::PathText(input, 24); }
 
 // Small indexes and positions, negative ones among them.
 std::int32_t SmallIndex(FuzzInput& input) { return static_cast<std::int8_t>(input.Byte()) % 40; }
