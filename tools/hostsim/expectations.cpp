@@ -1,0 +1,123 @@
+#include "tools/hostsim/expectations.h"
+
+#include <cctype>
+
+#include "tools/hostsim/sha256.h"
+#include "tools/hostsim/text.h"
+
+namespace kestrave::hostsim {
+namespace {
+
+bool IsAbsolute(const std::string& path) {
+  return (path.size() > 1 && path[1] == ':') || path.starts_with("\\\\");
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+FileExpectation ReadFileEntry(const Scenario& s, const json::JsonNode& node,
+                              const std::string& dir) {
+  CheckMembers(node, {"path", "size", "sha256", "absent"}, "expect.files");
+  FileExpectation f;
+  f.path = s.Text(node, "path");
+  if (f.path.empty()) throw ScenarioError("expect.files: an entry without \"path\"");
+  if (!IsAbsolute(f.path)) f.path = dir + f.path;
+  f.absent = node.GetBoolA("absent");
+  if (node.ExistsA("size")) f.size = static_cast<std::uint64_t>(node.GetInt64A("size"));
+  f.sha256 = Lower(s.Text(node, "sha256"));
+  return f;
+}
+
+MessageExpectation ReadMessage(const Scenario& s, const json::JsonNode& node) {
+  CheckMembers(node, {"to", "group", "robot", "text"}, "expect.messages");
+  MessageExpectation m;
+  m.group = node.ExistsA("group");
+  if (!m.group && !node.ExistsA("to"))
+    throw ScenarioError("expect.messages: an entry needs \"to\" (a friend) or \"group\"");
+  m.target = node.GetInt64A(m.group ? "group" : "to");
+  if (node.ExistsA("robot")) m.robot = node.GetInt64A("robot");
+  m.text = s.Text(node, "text");
+  return m;
+}
+
+// A call expectation is an operation name or {"op": name, "times": n}.
+CallExpectation ReadCall(const json::JsonNode& node, bool never) {
+  CallExpectation c{node.GetTextA(""), never, std::nullopt};
+  if (node.GetTypeA("") == json::kObject) {
+    CheckMembers(node, {"op", "times"}, "expect.called");
+    c.op = node.GetTextA("op");
+    if (node.ExistsA("times")) c.times = node.GetInt32A("times");
+  }
+  CheckOperation(c.op, never ? "expect.notCalled" : "expect.called");
+  return c;
+}
+
+Outcome CheckFile(const FileExpectation& f) {
+  const auto digest = DigestFile(GbkToWide(f.path));
+  if (f.absent) {
+    return digest ? Outcome{false, Cat("unexpected: file ", f.path, " exists")}
+                  : Outcome{true, Cat("ok: no file ", f.path)};
+  }
+  if (!digest) return {false, Cat("missing: file ", f.path)};
+  if (f.size && *f.size != digest->size) {
+    return {false, Cat("wrong: file ", f.path, " has ", std::to_string(digest->size),
+                       " bytes, expected ", std::to_string(*f.size))};
+  }
+  if (!f.sha256.empty() && f.sha256 != digest->sha256) {
+    return {false,
+            Cat("wrong: file ", f.path, " has SHA-256 ", digest->sha256, ", expected ", f.sha256)};
+  }
+  return {true, Cat("ok: file ", f.path, " (", std::to_string(digest->size), " bytes, SHA-256 ",
+                    digest->sha256, ")")};
+}
+
+Outcome CheckMessage(const MessageExpectation& m, const std::vector<SentMessage>& sent) {
+  const std::string what =
+      Cat("message to ", m.group ? "group " : "friend ", std::to_string(m.target), ": ", m.text);
+  for (const SentMessage& s : sent) {
+    if (s.group == m.group && s.target == m.target && s.text == m.text &&
+        (!m.robot || *m.robot == s.robot))
+      return {true, Cat("ok: ", what)};
+  }
+  return {false, Cat("missing: ", what)};
+}
+
+Outcome CheckCall(const CallExpectation& c, const Host& host) {
+  const auto n = static_cast<std::int32_t>(host.CallsOf(c.op).size());
+  const std::string count = Cat(c.op, " called ", std::to_string(n), n == 1 ? " time" : " times");
+  if (c.never)
+    return n == 0 ? Outcome{true, Cat("ok: ", c.op, " not called")}
+                  : Outcome{false, Cat("unexpected: ", count)};
+  if (n == 0) return {false, Cat("missing: a call of ", c.op)};
+  if (c.times && *c.times != n)
+    return {false, Cat("wrong: ", count, ", expected ", std::to_string(*c.times))};
+  return {true, Cat("ok: ", count)};
+}
+
+}  // namespace
+
+Expectations ReadExpectations(const Scenario& s, const std::string& dataDirectory) {
+  Expectations e;
+  if (!s.root().ExistsA("expect")) return e;
+  const json::JsonNode expect = s.root().GetMemberA("", "expect");
+  CheckMembers(expect, {"files", "messages", "called", "notCalled"}, "expect");
+  for (const auto& node : Elements(expect, "files"))
+    e.files.push_back(ReadFileEntry(s, node, dataDirectory));
+  for (const auto& node : Elements(expect, "messages")) e.messages.push_back(ReadMessage(s, node));
+  for (const auto& node : Elements(expect, "called")) e.calls.push_back(ReadCall(node, false));
+  for (const auto& node : Elements(expect, "notCalled")) e.calls.push_back(ReadCall(node, true));
+  return e;
+}
+
+std::vector<Outcome> Check(const Expectations& e, const Host& host, const Simulation& sim) {
+  std::vector<Outcome> out;
+  for (const auto& f : e.files) out.push_back(CheckFile(f));
+  const std::vector<SentMessage> sent = sim.Messages();
+  for (const auto& m : e.messages) out.push_back(CheckMessage(m, sent));
+  for (const auto& c : e.calls) out.push_back(CheckCall(c, host));
+  return out;
+}
+
+}  // namespace kestrave::hostsim

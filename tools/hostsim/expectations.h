@@ -1,0 +1,55 @@
+// What a scenario expects of a run: files written (with size or SHA-256, or absent), messages
+// sent, operations called (so many times) or never called. Read before the run, so a
+// misspelt expectation fails at once; checked after it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/hostsim/host.h"
+#include "tools/hostsim/scenario.h"
+#include "tools/hostsim/simulation.h"
+
+namespace kestrave::hostsim {
+
+struct FileExpectation {
+  std::string path;  // GBK, full
+  bool absent = false;
+  std::optional<std::uint64_t> size;
+  std::string sha256;  // lower-case hex, or empty
+};
+
+struct MessageExpectation {
+  bool group = false;
+  std::optional<std::int64_t> robot;
+  std::int64_t target = 0;
+  std::string text;
+};
+
+struct CallExpectation {
+  std::string op;
+  bool never = false;
+  std::optional<std::int32_t> times;
+};
+
+struct Expectations {
+  std::vector<FileExpectation> files;
+  std::vector<MessageExpectation> messages;
+  std::vector<CallExpectation> calls;
+  std::size_t size() const { return files.size() + messages.size() + calls.size(); }
+};
+
+// Reads the member "expect" of the scenario; relative file paths are taken in `dataDirectory`.
+Expectations ReadExpectations(const Scenario& scenario, const std::string& dataDirectory);
+
+struct Outcome {
+  bool met;
+  std::string line;  // "ok: ...", "missing: ...", "wrong: ..." or "unexpected: ..."
+};
+
+std::vector<Outcome> Check(const Expectations& expectations, const Host& host,
+                           const Simulation& simulation);
+
+}  // namespace kestrave::hostsim

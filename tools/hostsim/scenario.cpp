@@ -1,0 +1,113 @@
+#include "tools/hostsim/scenario.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "hostapi/operation_table.h"
+#include "tools/hostsim/text.h"
+
+namespace kestrave::hostsim {
+namespace {
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    throw ScenarioError(Cat("cannot open the scenario ", WideToGbk(path)));
+  std::string bytes;
+  char buffer[16 * 1024];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+std::string FolderOf(const std::wstring& path) {
+  wchar_t full[MAX_PATH];
+  wchar_t* name = nullptr;
+  if (!GetFullPathNameW(path.c_str(), MAX_PATH, full, &name) || !name) return ".\\";
+  *name = L'\0';
+  return WideToGbk(full);
+}
+
+std::string Environment(const std::string& name) {
+  const std::wstring wide = GbkToWide(name);
+  wchar_t value[4096];
+  const DWORD n = GetEnvironmentVariableW(wide.c_str(), value, std::size(value));
+  if (n == 0 || n >= std::size(value))
+    throw ScenarioError(Cat("nothing defines the placeholder ${", name, "}"));
+  return WideToGbk(std::wstring_view(value, n));
+}
+
+}  // namespace
+
+Scenario::Scenario(const std::wstring& path) : directory_(FolderOf(path)) {
+  std::string text = ReadFileBytes(path);
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::int32_t code = 0, position = 0;
+  if (!doc_.ParseA(Utf8ToGbk(text), json::kDecodeUnicode, &code, &position) ||
+      doc_.GetTypeA("") != json::kObject) {
+    throw ScenarioError(Cat("the scenario is no JSON object (parser code ", std::to_string(code),
+                            " at position ", std::to_string(position), ")"));
+  }
+  Define("SCENARIO_DIR", directory_);
+}
+
+std::string Scenario::Expand(std::string_view text) const {
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = text.find("${", pos);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) break;
+    out += text.substr(pos, open - pos);
+    const std::string name(text.substr(open + 2, close - open - 2));
+    auto it = vars_.find(name);
+    out += it != vars_.end() ? it->second : Environment(name);
+    pos = close + 1;
+  }
+  out += text.substr(pos);
+  return out;
+}
+
+std::string Scenario::Text(const json::JsonNode& node, std::string_view path) const {
+  return Expand(node.GetTextA(path));
+}
+
+std::vector<std::pair<std::string, json::JsonNode>> Members(const json::JsonNode& node,
+                                                            std::string_view path) {
+  std::vector<std::pair<std::string, json::JsonNode>> out;
+  if (node.GetTypeA(path) != json::kObject) return out;
+  std::vector<json::JsonNode> children;
+  node.GetChildrenA(path, children);
+  for (json::JsonNode& child : children) out.emplace_back(child.GetKeyA(""), std::move(child));
+  return out;
+}
+
+std::vector<json::JsonNode> Elements(const json::JsonNode& node, std::string_view path) {
+  std::vector<json::JsonNode> out;
+  const std::int32_t kind = node.GetTypeA(path);
+  if (kind == json::kArray) {
+    node.GetChildrenA(path, out);
+  } else if (kind != json::kAbsent) {
+    out.push_back(path.empty() ? json::JsonNode(node) : node.GetMemberA("", path));
+  }
+  return out;
+}
+
+void CheckMembers(const json::JsonNode& node, std::span<const std::string_view> allowed,
+                  std::string_view where) {
+  for (const auto& [name, value] : Members(node)) {
+    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+      throw ScenarioError(Cat(where, ": unknown member \"", name, "\""));
+  }
+}
+
+void CheckOperation(const std::string& name, std::string_view where) {
+  if (!FindHostOperation(name))
+    throw ScenarioError(Cat(where, ": \"", name, "\" is no host operation"));
+}
+
+}  // namespace kestrave::hostsim

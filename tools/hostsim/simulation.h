@@ -1,0 +1,54 @@
+// The host's behaviour beyond recording: the operations a file transfer needs are carried out
+// for real (download addresses of known files, downloads over HTTP, chat messages and log
+// lines shown), and every call is reported as it happens.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/hostsim/download.h"
+#include "tools/hostsim/host.h"
+#include "tools/hostsim/report.h"
+
+namespace kestrave::hostsim {
+
+// A message the plug-in had the host send: to a friend ("发送好友消息") or into a group.
+struct SentMessage {
+  bool group;
+  std::int64_t robot;
+  std::int64_t target;
+  std::string text;
+};
+
+class Simulation {
+ public:
+  Simulation(Host& host, Reporter& report);
+  ~Simulation();
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  // A file the host holds: the download-address operations answer `url` for `id`.
+  void AddFile(const std::string& id, const std::string& url);
+  // Waits until every download started so far has ended (and its callback returned).
+  void WaitForDownloads() { downloads_.Wait(); }
+  std::vector<SentMessage> Messages() const;
+  std::vector<DownloadResult> DownloadResults() const { return downloads_.Results(); }
+
+ private:
+  void Report(const HostCall& call, const HostOperationInfo& op, const std::string& answer);
+  std::string AddressOf(const std::string& id);
+  std::string StartDownload(const HostCall& call);
+  void Finished(const DownloadResult& result, std::uint32_t callback);
+
+  Host& host_;
+  Reporter& report_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> files_;
+  std::vector<SentMessage> messages_;
+  Downloads downloads_;
+};
+
+}  // namespace kestrave::hostsim
