@@ -71,25 +71,47 @@ std::uint32_t Milliseconds(const json::JsonNode& e, std::uint32_t otherwise) {
   return e.ExistsA("ms") ? static_cast<std::uint32_t>(e.GetInt32A("ms")) : otherwise;
 }
 
-BOOL CALLBACK ListWindow(HWND window, LPARAM report) {
-  wchar_t title[256];
-  const int n = GetWindowTextW(window, title, std::size(title));
-  reinterpret_cast<Reporter*>(report)->Emit(
-      "window", Cat("  window open: \"", WideToGbk(std::wstring_view(title, n)), "\""),
-      {TextField("title", WideToGbk(std::wstring_view(title, n)))});
+BOOL CALLBACK AddOwnWindow(HWND window, LPARAM windows) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() && IsWindowVisible(window))
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
   return TRUE;
 }
 
-BOOL CALLBACK CloseEachWindow(HWND window, LPARAM) {
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  return TRUE;
+// The visible top-level windows of this process: the plug-in may run them on threads of
+// its own.
+std::vector<HWND> OwnWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(AddOwnWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::string TitleOf(HWND window) {
+  wchar_t title[256];
+  const int n = GetWindowTextW(window, title, std::size(title));
+  return WideToGbk(std::wstring_view(title, n));
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t name[256];
+  const int n = GetClassNameW(window, name, std::size(name));
+  return WideToGbk(std::wstring_view(name, n));
+}
+
+void CloseWindows() {
+  for (HWND window : OwnWindows()) PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 void ControlPanel(Plugin& p, const json::JsonNode& e, const std::string& caption) {
   p.Announce("_ControlPanel (the user opens the settings)", caption, {});
   p.Call("setproaddres");
   p.Pump(Milliseconds(e, 300));
-  EnumThreadWindows(GetCurrentThreadId(), ListWindow, reinterpret_cast<LPARAM>(&p.report()));
+  for (HWND window : OwnWindows()) {
+    const std::string title = TitleOf(window), name = ClassOf(window);
+    p.report().Emit("window", Cat("  window open: \"", title, "\" (class ", name, ")"),
+                    {TextField("title", title), TextField("class", name)});
+  }
 }
 
 void Enable(Plugin& p, const json::JsonNode&, const std::string& caption) {
@@ -197,7 +219,7 @@ bool Plugin::Start(const std::wstring& path) {
 
 void Plugin::Finish() {
   simulation_.WaitForDownloads();
-  EnumThreadWindows(GetCurrentThreadId(), CloseEachWindow, 0);
+  CloseWindows();
   Pump(200);
   Disable(*this, scenario_.root(), {});
   Announce("_AppUnload (plug-in unloaded)", {}, {});

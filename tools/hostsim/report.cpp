@@ -37,6 +37,7 @@ void Reporter::Emit(std::string_view type, std::string_view line,
     Write(GbkToUtf8(line) + "\n");
     return;
   }
+  if (type.empty()) return;  // a line that only completes the text form
   json::JsonObject record;
   record.ResetA();
   record.SetStringA("type", type);

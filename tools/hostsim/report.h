@@ -28,7 +28,8 @@ class Reporter {
  public:
   explicit Reporter(bool json);
 
-  // In text mode prints `line`; in JSON mode {"type": type, fields...}.
+  // In text mode prints `line`; in JSON mode {"type": type, fields...}, nothing when `type`
+  // is empty.
   void Emit(std::string_view type, std::string_view line, std::initializer_list<Field> fields);
   void Emit(std::string_view type, std::string_view line, const std::vector<Field>& fields);
   bool json() const { return json_; }
