@@ -133,9 +133,8 @@ std::int32_t ListKeys(const ValueNode* node, std::vector<Text>& keys, Convert co
 }
 
 // Parses text into a detached object and merges it into the node at path.
-bool MergeText(ValueNode* base, std::u16string_view path, std::u16string_view text,
+bool MergeText(ValueNode* base, Arena* arena, std::u16string_view path, std::u16string_view text,
                bool zeroUnitsFail, std::int32_t options, bool addMissing) {
-  Arena* arena = nullptr;
   ValueNode* node = MakeAt(base, path, &arena);
   ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
   if (!parsed) return false;
@@ -151,7 +150,7 @@ bool MergeText(ValueNode* base, std::u16string_view path, std::u16string_view te
 
 bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   if (!node || Kind(node) != kArray || !node->value.list) return false;
   NodeList* list = node->value.list;
@@ -171,7 +170,7 @@ bool JsonNode::AddMemberCopyW(std::u16string_view path, std::u16string_view key,
   Guard hold(*this);
   const ValueNode* from = source.GetNode();
   if (!node_ || !from) return false;
-  Arena* arena = ArenaOf(node_);
+  Arena* arena = TreeArena();
   ValueNode* node = MakePath(arena, node_, path);
   return node && PutCopy(arena, node, KeyOf(key), CopySubtree(arena, from));
 }
@@ -183,7 +182,7 @@ bool JsonNode::AddMemberCopyA(std::string_view path, std::string_view key, const
 bool JsonNode::PutMemberCopyW(std::u16string_view path, std::u16string_view key,
                               const JsonNode& source) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   const ValueNode* from = source.GetNode();
   return node && from && PutCopy(arena, node, KeyOf(key), CopySubtree(arena, from));
@@ -195,10 +194,10 @@ bool JsonNode::PutMemberCopyA(std::string_view path, std::string_view key, const
 
 JsonNode JsonNode::AppendElementW(std::u16string_view path, std::int32_t kind) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* element = node ? NewValueNode(arena, kind) : nullptr;
-  return element && AppendCopy(arena, node, element) ? JsonNode(element) : JsonNode();
+  return element && AppendCopy(arena, node, element) ? Near(element) : JsonNode();
 }
 
 JsonNode JsonNode::AppendElementA(std::string_view path, std::int32_t kind) {
@@ -209,7 +208,7 @@ bool JsonNode::AppendCopyW(std::u16string_view path, const JsonNode& source) {
   Guard hold(*this);
   const ValueNode* from = source.GetNode();
   if (!node_ || !from) return false;
-  Arena* arena = ArenaOf(node_);
+  Arena* arena = TreeArena();
   ValueNode* node = MakePath(arena, node_, path);
   return node && AppendCopy(arena, node, CopySubtree(arena, from));
 }
@@ -220,7 +219,7 @@ bool JsonNode::AppendCopyA(std::string_view path, const JsonNode& source) {
 
 JsonNode JsonNode::InsertElementW(std::u16string_view path, std::int32_t index, std::int32_t kind) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* element = node ? NewValueNode(arena, kind) : nullptr;
   if (!element) return JsonNode();
@@ -230,7 +229,7 @@ JsonNode JsonNode::InsertElementW(std::u16string_view path, std::int32_t index, 
   }
   SetParent(element, node);
   element->link.next = nullptr;
-  return JsonNode(element);
+  return Near(element);
 }
 
 JsonNode JsonNode::InsertElementA(std::string_view path, std::int32_t index, std::int32_t kind) {
@@ -242,7 +241,7 @@ JsonNode JsonNode::GetItemW(std::u16string_view path, std::int32_t index) const 
   const ValueNode* node = ReadAt(node_, path);
   const NodeList* list = node ? ChildList(node) : nullptr;
   if (!list || index < 0 || index >= list->count) return JsonNode();
-  return JsonNode(list->items[index]);
+  return Near(list->items[index]);
 }
 
 JsonNode JsonNode::GetItemA(std::string_view path, std::int32_t index) const {
@@ -252,7 +251,7 @@ JsonNode JsonNode::GetItemA(std::string_view path, std::int32_t index) const {
 bool JsonNode::SetElementCopyW(std::u16string_view path, std::int32_t index,
                                const JsonNode& source) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   const ValueNode* from = source.GetNode();
   if (!node || !from) return false;
@@ -285,7 +284,7 @@ bool JsonNode::SetElementCopyA(std::string_view path, std::int32_t index, const 
 
 bool JsonNode::AppendElementsA(std::string_view path, const JsonNode& source) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, Wide(path), &arena);
   SafeSource safe(arena, source.GetNode(), node);
   const ValueNode* from = safe.get();
@@ -296,7 +295,7 @@ bool JsonNode::AppendElementsA(std::string_view path, const JsonNode& source) {
 
 bool JsonNode::MergeMembersA(std::string_view path, const JsonNode& source) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, Wide(path), &arena);
   SafeSource safe(arena, source.GetNode(), node);
   const ValueNode* from = safe.get();
@@ -308,7 +307,7 @@ bool JsonNode::MergeMembersA(std::string_view path, const JsonNode& source) {
 
 bool JsonNode::SetCopyW(std::u16string_view path, const JsonNode& source) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   const ValueNode* from = source.GetNode();
   return node && from && AssignCopy(arena, node, from);
@@ -321,7 +320,7 @@ bool JsonNode::SetCopyA(std::string_view path, const JsonNode& source) {
 JsonNode JsonNode::CopyOutW(std::u16string_view path) {
   Guard hold(*this);
   if (!node_) return JsonNode();
-  ValueNode* node = MakePath(ArenaOf(node_), node_, path);
+  ValueNode* node = MakePath(TreeArena(), node_, path);
   Arena* own = node ? Arena::CreateDetached() : nullptr;
   ValueNode* copy = own ? CopySubtree(own, node) : nullptr;
   return copy ? JsonNode(copy) : JsonNode();
@@ -348,7 +347,7 @@ std::int32_t JsonNode::GetChildrenW(std::u16string_view path,
   if (!list || list->count == 0) return 0;
   std::vector<JsonNode> listed;
   listed.reserve(static_cast<std::size_t>(list->count));
-  for (std::int32_t i = 0; i < list->count; ++i) listed.emplace_back(list->items[i]);
+  for (std::int32_t i = 0; i < list->count; ++i) listed.push_back(Near(list->items[i]));
   children = std::move(listed);
   return list->count;
 }
@@ -397,13 +396,13 @@ void JsonNode::SortA(std::string_view path, CompareFn compare, std::intptr_t val
 bool JsonNode::MergeJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options,
                           bool addMissing) {
   Guard hold(*this);
-  return MergeText(node_, path, json, true, options, addMissing);
+  return MergeText(node_, TreeArena(), path, json, true, options, addMissing);
 }
 
 bool JsonNode::MergeJsonA(std::string_view path, std::string_view json, std::int32_t options,
                           bool addMissing) {
   Guard hold(*this);
-  return MergeText(node_, Wide(path), Wide(json), false, options, addMissing);
+  return MergeText(node_, TreeArena(), Wide(path), Wide(json), false, options, addMissing);
 }
 
 }  // namespace kestrave::json

@@ -50,8 +50,10 @@ JsonObject& JsonObject::operator=(JsonObject&& other) noexcept {
   if (this != &other) {
     ReleaseTree();
     node_ = other.node_;
+    tree_ = other.tree_;
     arena_ = other.arena_;
     other.node_ = nullptr;
+    other.tree_ = nullptr;
     other.arena_ = nullptr;
   }
   return *this;
@@ -65,12 +67,13 @@ void JsonObject::Destroy() {
   JsonNode::Destroy();
 }
 
-JsonNode JsonObject::Clone() const { return JsonNode(node_); }
+JsonNode JsonObject::Clone() const { return Near(node_); }
 
 void JsonObject::ReleaseTree() {
   Arena::Release(AsArena(arena_));
   arena_ = nullptr;
   node_ = nullptr;
+  tree_ = nullptr;
 }
 
 std::size_t JsonObject::HeapBytes() const {
@@ -95,6 +98,7 @@ bool JsonObject::ResetW() {
   ReleaseTree();
   arena_ = arena;
   node_ = root;
+  tree_ = arena;
   return true;
 }
 
@@ -130,7 +134,7 @@ bool JsonObject::ParseRoot(bool reset, std::u16string_view text, bool zeroUnitsF
                            std::int32_t* errorPosition) {
   if ((reset || !node_) && !ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
   std::int32_t position = 0;
-  std::int32_t code = ParseJson(ArenaOf(node_), node_, text, zeroUnitsFail, options, &position);
+  std::int32_t code = ParseJson(TreeArena(), node_, text, zeroUnitsFail, options, &position);
   return Report(code, position, errorCode, errorPosition);
 }
 

@@ -75,6 +75,9 @@ inline constexpr std::int32_t kSkipOutside = 2;
 
 // One node of a tree; opaque to users, passed between handles by GetNode/Bind/NewNode.
 struct ValueNode;
+namespace detail {
+class Arena;
+}
 
 // Module hooks. PrepareHeap makes the private heap (idempotent, thread-safe; called at load,
 // and on first use when nobody called it). ReleaseConstants frees what was made on first use
@@ -264,9 +267,19 @@ class JsonNode {
  protected:
   class Guard;
 
+  // Binds node, whose tree has the allocator tree (nullptr: not known yet).
+  void BindIn(ValueNode* node, detail::Arena* tree);
+  // A new handle on node, a node of this handle's tree.
+  JsonNode Near(ValueNode* node) const;
+  // The allocator of the bound node's tree (nullptr when unbound). Finding it walks up to the
+  // root, so the handle keeps it, and hands it on to the handles it makes: work through handles
+  // deep in a tree would otherwise cost the depth on every change.
+  detail::Arena* TreeArena() const;
+
   mutable ValueNode* node_ = nullptr;
   mutable platform::RecursiveLock lock_;
   mutable std::int32_t lockReady_ = 0;
+  mutable detail::Arena* tree_ = nullptr;  // see TreeArena; a node never changes its tree
 };
 
 class JsonObject : public JsonNode {

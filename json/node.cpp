@@ -50,9 +50,8 @@ std::string NarrowTextOf(const ValueNode* node, bool numbersOnly) {
 
 // Makes the path, then puts a new node of the kind under the key: appended, or a new key
 // inserted at position.
-ValueNode* NewMemberAt(ValueNode* base, std::u16string_view path, bool append,
+ValueNode* NewMemberAt(ValueNode* base, Arena* arena, std::u16string_view path, bool append,
                        std::int32_t position, std::u16string_view key, std::int32_t kind) {
-  Arena* arena = ArenaOf(base);
   ValueNode* node = MakePath(arena, base, path);
   ValueNode* member = node ? NewValueNode(arena, kind) : nullptr;
   if (!member) return nullptr;
@@ -69,19 +68,24 @@ JsonNode::JsonNode() noexcept = default;
 
 JsonNode::JsonNode(ValueNode* node) { Bind(node); }
 
-JsonNode::JsonNode(const JsonNode& other) { Bind(other.GetNode()); }
+JsonNode::JsonNode(const JsonNode& other) { BindIn(other.node_, other.tree_); }
 
 JsonNode& JsonNode::operator=(const JsonNode& other) {
-  if (this != &other) Bind(other.GetNode());
+  if (this != &other) BindIn(other.node_, other.tree_);
   return *this;
 }
 
-JsonNode::JsonNode(JsonNode&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+JsonNode::JsonNode(JsonNode&& other) noexcept : node_(other.node_), tree_(other.tree_) {
+  other.node_ = nullptr;
+  other.tree_ = nullptr;
+}
 
 JsonNode& JsonNode::operator=(JsonNode&& other) noexcept {
   if (this != &other) {
     node_ = other.node_;
+    tree_ = other.tree_;
     other.node_ = nullptr;
+    other.tree_ = nullptr;
   }
   return *this;
 }
@@ -92,7 +96,7 @@ void JsonNode::Destroy() {
   if (lockReady_) DeleteLock();
 }
 
-JsonNode JsonNode::Clone() const { return JsonNode(GetNode()); }
+JsonNode JsonNode::Clone() const { return Near(node_); }
 
 void JsonNode::InitLock() const {
   if (lockReady_) return;
@@ -113,9 +117,23 @@ bool JsonNode::IsBound() const { return node_ != nullptr; }
 
 ValueNode* JsonNode::GetNode() const { return node_; }
 
-void JsonNode::Bind(ValueNode* node) {
+void JsonNode::Bind(ValueNode* node) { BindIn(node, nullptr); }
+
+void JsonNode::BindIn(ValueNode* node, Arena* tree) {
   Guard hold(*this);
   node_ = node;
+  tree_ = tree;
+}
+
+JsonNode JsonNode::Near(ValueNode* node) const {
+  JsonNode handle;
+  handle.BindIn(node, tree_);
+  return handle;
+}
+
+Arena* JsonNode::TreeArena() const {
+  if (!tree_ && node_) tree_ = ArenaOf(node_);
+  return tree_;
 }
 
 std::u16string JsonNode::ToJsonW(std::u16string_view path, bool pretty, bool escape,
@@ -144,7 +162,7 @@ std::int32_t JsonNode::GetTypeA(std::string_view path) const { return GetTypeW(W
 JsonNode JsonNode::GetParentW(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = ReadAt(node_, path);
-  return node && Parent(node) ? JsonNode(Parent(node)) : JsonNode();
+  return node && Parent(node) ? Near(Parent(node)) : JsonNode();
 }
 
 JsonNode JsonNode::GetParentA(std::string_view path) const { return GetParentW(Wide(path)); }
@@ -159,7 +177,7 @@ std::int32_t JsonNode::GetCountA(std::string_view path) const { return GetCountW
 
 bool JsonNode::RemoveMemberW(std::u16string_view path, std::u16string_view key) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* removed = nullptr;
   if (!node || Kind(node) != kObject ||
@@ -177,7 +195,7 @@ bool JsonNode::RemoveMemberA(std::string_view path, std::string_view key) {
 void JsonNode::ClearW(std::u16string_view path) {
   Guard hold(*this);
   if (!node_) return;
-  Arena* arena = ArenaOf(node_);
+  Arena* arena = TreeArena();
   if (ValueNode* node = MakePath(arena, node_, path)) ClearValue(arena, node);
 }
 
@@ -185,14 +203,14 @@ void JsonNode::ClearA(std::string_view path) { ClearW(Wide(path)); }
 
 ValueNode* JsonNode::NewNode(std::int32_t kind) {
   Guard hold(*this);
-  return node_ ? NewValueNode(ArenaOf(node_), kind) : nullptr;
+  return node_ ? NewValueNode(TreeArena(), kind) : nullptr;
 }
 
 JsonNode JsonNode::AddMemberW(std::u16string_view path, std::u16string_view key,
                               std::int32_t kind) {
   Guard hold(*this);
-  ValueNode* member = node_ ? NewMemberAt(node_, path, true, 0, key, kind) : nullptr;
-  return member ? JsonNode(member) : JsonNode();
+  ValueNode* member = node_ ? NewMemberAt(node_, TreeArena(), path, true, 0, key, kind) : nullptr;
+  return member ? Near(member) : JsonNode();
 }
 
 JsonNode JsonNode::AddMemberA(std::string_view path, std::string_view key, std::int32_t kind) {
@@ -202,8 +220,9 @@ JsonNode JsonNode::AddMemberA(std::string_view path, std::string_view key, std::
 JsonNode JsonNode::InsertMemberW(std::u16string_view path, std::int32_t position,
                                  std::u16string_view key, std::int32_t kind) {
   Guard hold(*this);
-  ValueNode* member = node_ ? NewMemberAt(node_, path, false, position, key, kind) : nullptr;
-  return member ? JsonNode(member) : JsonNode();
+  ValueNode* member =
+      node_ ? NewMemberAt(node_, TreeArena(), path, false, position, key, kind) : nullptr;
+  return member ? Near(member) : JsonNode();
 }
 
 JsonNode JsonNode::InsertMemberA(std::string_view path, std::int32_t position, std::string_view key,
@@ -216,7 +235,7 @@ JsonNode JsonNode::GetMemberW(std::u16string_view path, std::u16string_view key)
   const ValueNode* node = ReadAt(node_, path);
   if (!node || Kind(node) != kObject) return JsonNode();
   ValueNode* member = FindMember(node->value.table, KeyOf(key));
-  return member ? JsonNode(member) : JsonNode();
+  return member ? Near(member) : JsonNode();
 }
 
 JsonNode JsonNode::GetMemberA(std::string_view path, std::string_view key) const {
@@ -242,15 +261,15 @@ bool JsonNode::ExistsA(std::string_view path) const { return ExistsW(Wide(path))
 
 JsonNode JsonNode::GetOrCreateW(std::u16string_view path) {
   Guard hold(*this);
-  ValueNode* node = node_ ? MakePath(ArenaOf(node_), node_, path) : nullptr;
-  return node ? JsonNode(node) : JsonNode();
+  ValueNode* node = node_ ? MakePath(TreeArena(), node_, path) : nullptr;
+  return node ? Near(node) : JsonNode();
 }
 
 JsonNode JsonNode::GetOrCreateA(std::string_view path) { return GetOrCreateW(Wide(path)); }
 
 bool JsonNode::MakeObjectW(std::u16string_view path, std::int32_t bucketCount) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   return node && ToObject(arena, node, bucketCount);
 }
@@ -261,7 +280,7 @@ bool JsonNode::MakeObjectA(std::string_view path, std::int32_t bucketCount) {
 
 bool JsonNode::MakeArrayW(std::u16string_view path, std::int32_t capacity) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   return node && ToArray(arena, node, capacity);
 }
@@ -275,7 +294,7 @@ bool JsonNode::MakeArrayA(std::string_view path, std::int32_t capacity) {
   bool JsonNode::NameW(std::u16string_view path, Type value) { \
     Guard hold(*this);                                         \
     if (!node_) return false;                                  \
-    Arena* arena = ArenaOf(node_);                             \
+    Arena* arena = TreeArena();                                \
     ValueNode* node = MakePath(arena, node_, path);            \
     return node && Assign(arena, node, value);                 \
   }                                                            \
@@ -289,7 +308,7 @@ KESTRAVE_SETTER(SetInt32W, SetInt32A, std::int32_t, AssignInteger)
 
 bool JsonNode::SetStringW(std::u16string_view path, std::u16string_view text) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   return node && AssignString(arena, node, CutAtNul(text));
 }
@@ -300,7 +319,7 @@ bool JsonNode::SetStringA(std::string_view path, std::string_view text) {
 
 bool JsonNode::SetNullW(std::u16string_view path) {
   Guard hold(*this);
-  Arena* arena = nullptr;
+  Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   if (node) AssignNull(arena, node);
   return node != nullptr;
@@ -310,9 +329,8 @@ bool JsonNode::SetNullA(std::string_view path) { return SetNullW(Wide(path)); }
 
 namespace {
 
-bool ParseAt(ValueNode* base, std::u16string_view path, std::u16string_view json,
+bool ParseAt(ValueNode* base, Arena* arena, std::u16string_view path, std::u16string_view json,
              bool zeroUnitsFail, std::int32_t options) {
-  Arena* arena = ArenaOf(base);
   ValueNode* node = MakePath(arena, base, path);
   std::int32_t position = 0;
   return node && ParseJson(arena, node, json, zeroUnitsFail, options, &position) == 0;
@@ -322,12 +340,12 @@ bool ParseAt(ValueNode* base, std::u16string_view path, std::u16string_view json
 
 bool JsonNode::SetJsonW(std::u16string_view path, std::u16string_view json, std::int32_t options) {
   Guard hold(*this);
-  return node_ && ParseAt(node_, path, json, true, options);
+  return node_ && ParseAt(node_, TreeArena(), path, json, true, options);
 }
 
 bool JsonNode::SetJsonA(std::string_view path, std::string_view json, std::int32_t options) {
   Guard hold(*this);
-  return node_ && ParseAt(node_, Wide(path), Wide(json), false, options);
+  return node_ && ParseAt(node_, TreeArena(), Wide(path), Wide(json), false, options);
 }
 
 std::u16string JsonNode::GetNumberTextW(std::u16string_view path) const {

@@ -50,10 +50,11 @@ inline ValueNode* ReadAt(ValueNode* start, std::u16string_view path, int* segmen
 }
 // Follows a path, making what is missing; nullptr only when memory runs out.
 ValueNode* MakePath(Arena* arena, ValueNode* start, std::u16string_view path);
-// The same from a handle's node, which may be none; *arena receives the tree's allocator.
+// The same from a handle's node, which may be none. *arena is the tree's allocator, looked up
+// when it is nullptr.
 inline ValueNode* MakeAt(ValueNode* start, std::u16string_view path, Arena** arena) {
   if (!start) return nullptr;
-  *arena = ArenaOf(start);
+  if (!*arena) *arena = ArenaOf(start);
   return MakePath(*arena, start, path);
 }
 

@@ -1,6 +1,8 @@
 // Paths, readings per kind, setters and the building of members.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "json_test_util.h"
 
 namespace kestrave::json {
@@ -173,6 +175,42 @@ TEST(Access, HandlesOnOtherNodes) {
   JsonNode made = document.GetOrCreateA("new.path");
   EXPECT_TRUE(made.IsBound());
   EXPECT_EQ(document.GetTypeA("new.path"), kNull);
+}
+
+// Handles remember their tree's allocator and hand it on to the handles they make; each one
+// must write into its own tree, also after its document was reset, moved or parsed into.
+TEST(Access, HandlesWriteIntoTheirOwnTree) {
+  JsonObject first = Parsed(R"({"a":{"b":{}}})");
+  JsonObject second = Parsed(R"({"a":{"b":{}}})");
+  JsonNode inFirst = first.GetMemberA("a", "b");
+  JsonNode inSecond = second.GetOrCreateA("a.b").GetParentA("");
+  EXPECT_TRUE(inFirst.SetJsonA("x", R"({"k":1})"));
+  EXPECT_TRUE(inSecond.AddMemberA("b", "y", kArray).AppendElementA("", kInteger).IsBound());
+  EXPECT_EQ(Compact(first), R"({"a":{"b":{"x":{"k":1}}}})");
+  EXPECT_EQ(Compact(second), R"({"a":{"b":{"y":[0]}}})");
+
+  JsonObject moved = std::move(first);
+  EXPECT_TRUE(moved.Clone().SetInt32A("n", 1));
+  EXPECT_TRUE(first.ParseA("[]"));
+  EXPECT_TRUE(first.Clone().SetInt32A("[0]", 2));
+  second.Close();
+  EXPECT_TRUE(second.ParseA("{}"));
+  EXPECT_TRUE(second.SetJsonA("z", "[3]"));
+  EXPECT_TRUE(second.ResetA());
+  EXPECT_TRUE(second.Clone().SetStringA("s", "t"));
+  EXPECT_EQ(Compact(moved), R"({"a":{"b":{"x":{"k":1}}},"n":1})");
+  EXPECT_EQ(Compact(first), "[2]");
+  EXPECT_EQ(Compact(second), R"({"s":"t"})");
+
+  // A walk down a deep tree, changing every level through a handle on it.
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "{\"k\":";
+  JsonObject nested = Parsed(deep + "0" + std::string(2000, '}'));
+  JsonNode level = nested.Clone();
+  for (int i = 0; i < 1999; ++i, level = level.GetItemA("", 0))
+    ASSERT_TRUE(level.SetInt32A("v", i));
+  EXPECT_EQ(Compact(level), R"({"k":0})");
+  EXPECT_EQ(level.GetParentA("").GetInt32A("v"), 1998);
 }
 
 TEST(Access, BuildingMembers) {
