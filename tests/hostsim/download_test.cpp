@@ -91,6 +91,7 @@ class SimulatedHost : public Downloading {
   void SetUp() override {
     Downloading::SetUp();
     api_.SetKeyAndTable("key", host_.ApiTable().c_str());
+    simulation_.SetKey("key");
   }
   Reporter report_{false};
   Simulation simulation_{host_, report_};

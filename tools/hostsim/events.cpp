@@ -210,6 +210,7 @@ bool Plugin::Start(const std::wstring& path) {
   }
   std::string key = scenario_.Text(root, "key");
   if (key.empty()) key = "hostsim-key";
+  simulation_.SetKey(key);
   registration_ =
       ReadRegistration(host_.Initialize(host_.ApiTable().c_str(), key.c_str()), host_.module());
   PrintRegistration(registration_, host_.module(), report_);

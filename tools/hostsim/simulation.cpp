@@ -42,6 +42,11 @@ Simulation::~Simulation() {
   host_.Observe(nullptr);
 }
 
+void Simulation::SetKey(std::string key) {
+  std::lock_guard lock(mutex_);
+  key_ = std::move(key);
+}
+
 void Simulation::AddFile(const std::string& id, const std::string& url) {
   std::lock_guard lock(mutex_);
   files_[id] = url;
@@ -100,6 +105,12 @@ void Simulation::Report(const HostCall& call, const HostOperationInfo& op,
   report_.Emit("call", Cat("  -> ", call.op, "(", DisplayArgs(op, call.args), ") = ", answer),
                {TextField("op", call.op), TextField("key", call.key), ListField("args", call.args),
                 TextField("answer", answer)});
+  {
+    std::lock_guard lock(mutex_);
+    if (call.key != key_)
+      report_.Emit("note", Cat("  note: called with the key \"", call.key, "\", not the plug-in's"),
+                   {TextField("wrongKey", call.key)});
+  }
   const bool toFriend = call.op == kSendFriend, toGroup = call.op == kSendGroup;
   if (toFriend || toGroup) {
     SentMessage m{toGroup, Number(call.args[0]), Number(call.args[1]), call.args[2]};

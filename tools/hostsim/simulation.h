@@ -30,6 +30,8 @@ class Simulation {
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
+  // The key the plug-in was given; a call with another key is pointed out.
+  void SetKey(std::string key);
   // A file the host holds: the download-address operations answer `url` for `id`.
   void AddFile(const std::string& id, const std::string& url);
   // Waits until every download started so far has ended (and its callback returned).
@@ -46,6 +48,7 @@ class Simulation {
   Host& host_;
   Reporter& report_;
   mutable std::mutex mutex_;
+  std::string key_;
   std::map<std::string, std::string> files_;
   std::vector<SentMessage> messages_;
   Downloads downloads_;
