@@ -46,7 +46,10 @@ void Group(Plugin& p, const json::JsonNode& e, const std::string& caption) {
 
 void FromPlugin(Plugin& p, const json::JsonNode& e, const std::string& caption) {
   std::string target = p.scenario().Text(e, "target");
-  if (!e.ExistsA("target")) target = p.host().AnswerFor(std::string("取插件文件名"));
+  if (!e.ExistsA("target")) {
+    const char* own = p.host().AnswerFor(std::string("取插件文件名"));
+    target = own ? own : "";
+  }
   const std::string text = p.scenario().Text(e, "text");
   p.Announce(Cat("plug-in message for ", target, ": ", text), caption,
              {TextField("target", target), TextField("text", text)});
