@@ -3,6 +3,7 @@
 # lib, and the CMake package under lib/cmake/Kestrave, whose Kestrave::sdk links them all and
 # carries what a plug-in's own code needs: the include directory, UTF-8 sources with GBK
 # literals, and the runtime linked in statically so that the DLL needs no file beside it.
+# The host simulator comes along (bin/hostsim.exe), so that a plug-in can be tried out.
 # A library joins the kit by its name in this list; its public headers by its file set.
 include(CMakePackageConfigHelpers)
 
@@ -25,6 +26,7 @@ set(package_dir lib/cmake/Kestrave)
 install(TARGETS ${KESTRAVE_KIT_LIBRARIES} kestrave_sdk EXPORT KestraveTargets COMPONENT kit
   ARCHIVE DESTINATION lib
   FILE_SET HEADERS DESTINATION include/kestrave)
+install(TARGETS hostsim RUNTIME DESTINATION bin COMPONENT kit)
 install(EXPORT KestraveTargets NAMESPACE Kestrave:: DESTINATION ${package_dir} COMPONENT kit)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KestraveConfig.cmake.in
