@@ -24,6 +24,11 @@ inline constexpr const char kParse[] = "Parse";
 inline constexpr const char kWrite[] = "Write";
 inline constexpr const char kPath[] = "Path";
 inline constexpr const char kHeap[] = "Heap";  // bytes a parsed document holds
+// Ours alone, on generated documents (time per call).
+inline constexpr const char kMergeJsonA[] = "MergeJsonA";      // a text into a tree of its shape
+inline constexpr const char kSortA[] = "SortA";                // by a member with few values
+inline constexpr const char kSortMembersA[] = "SortMembersA";  // keys, descending
+inline constexpr const char kDeepWalk[] = "DeepWalk";          // a change on every level
 
 // Whether an operation's speed is reported as bytes of the document per second (else as time
 // per call).
@@ -69,6 +74,8 @@ void AddOurCases(const std::vector<Document>& docs, Cases& out);
 void AddRapidJsonCases(const std::vector<Document>& docs, Cases& out);
 void AddNlohmannCases(const std::vector<Document>& docs, Cases& out);
 void AddCJsonCases(const std::vector<Document>& docs, Cases& out);
+// Our operations without a peer, on documents of their own.
+void AddOurBulkCases(Cases& out);
 
 // Puts the libraries' cases of one operation on one document next to each other, so that a
 // change of the machine's load during a run touches all of them alike.

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     const std::vector<Document> docs = LoadDocuments(DataDirectory(argc, argv));
     Cases cases;
     AddOurCases(docs, cases);
+    AddOurBulkCases(cases);
     AddRapidJsonCases(docs, cases);
     AddNlohmannCases(docs, cases);
     AddCJsonCases(docs, cases);

@@ -167,6 +167,7 @@ int Run(int argc, char** argv) {
   const Options options = ReadOptions(argc, argv);
   Cases cases;
   AddOurCases(docs, cases);
+  AddOurBulkCases(cases);
   AddRapidJsonCases(docs, cases);
   OrderForComparison(cases);
   std::vector<const Case*> chosen;

@@ -27,6 +27,14 @@ ROWS = [
     ("Heap", "Heap", "KB"),
 ]
 DOCS = ["twitter", "citm_catalog", "canada", "members"]
+# Our operations without a peer, on generated documents: (operation, document, what it does).
+OWN = [
+    ("MergeJsonA", "nested", "a text of 1,000 nested objects into a tree of its shape"),
+    ("MergeJsonA", "wide", "a text of 10,000 members replacing every member"),
+    ("SortA", "few_keys", "10,000 items by a member with five values"),
+    ("SortMembersA", "wide", "10,000 keys, descending"),
+    ("DeepWalk", "deep", "a member set on each of 10,000 levels through handles"),
+]
 
 
 def load(path):
@@ -151,6 +159,18 @@ def summary(values, docs, out):
         out.append(f"| {doc} | " + " | ".join(text) + " |")
 
 
+def own_table(values, out):
+    rows = [(op, doc, what, values.get((op, "ours", doc))) for op, doc, what in OWN]
+    rows = [r for r in rows if r[3] is not None]
+    if not rows:
+        return
+    out.append("\n#### Operations without a peer\n")
+    out.append("| Operation | document | what | µs per call |")
+    out.append("|---|---|---|---:|")
+    for op, doc, what, ns in rows:
+        out.append(f"| {op} | {doc} | {what} | {fmt(ns / 1e3)} |")
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit("usage: report.py RESULTS.json")
@@ -163,6 +183,7 @@ def main(argv):
     summary(values, docs, out)
     for doc in docs:
         table(values, doc, sizes.get(doc), out)
+    own_table(values, out)
     print("\n".join(out))
 
 
