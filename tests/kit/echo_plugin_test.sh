@@ -2,10 +2,10 @@
 # The kit as an author uses it: installed into a fresh prefix, the example copied out of it and
 # built in a clean folder with the kit's toolchain file, the DLL's export and import tables
 # checked, its scenario run in the kit's host simulator under Wine, and every installed header
-# compiled on its own.
-# echo_plugin_test.sh BUILD_DIR WORK_DIR OBJDUMP WINE_RUN WINE_PREFIX
+# compiled on its own against the package of the project's version.
+# echo_plugin_test.sh BUILD_DIR WORK_DIR OBJDUMP WINE_RUN WINE_PREFIX VERSION
 set -euo pipefail
-build=$1 work=$2 objdump=$3 wine_run=$4 wine_prefix=$5
+build=$1 work=$2 objdump=$3 wine_run=$4 wine_prefix=$5 version=$6
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -35,7 +35,7 @@ cmake -DOBJDUMP="$objdump" -DDLL="$dll" -P "$kit/lib/cmake/Kestrave/CheckImports
 }
 
 cmake -S "$here/headers" -B "$work/headers-build" "${kit_args[@]}" \
-      -DKIT_INCLUDE="$kit/include/kestrave" >/dev/null
+      -DKIT_INCLUDE="$kit/include/kestrave" -DKIT_VERSION="$version" >/dev/null
 cmake --build "$work/headers-build" >/dev/null
 echo "EchoPlugin.dll built from the installed kit; exports and imports as expected;"
 tail -n 1 "$work/hostsim.log"
