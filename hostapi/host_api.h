@@ -108,6 +108,22 @@ Result ConvertResult(std::uint64_t raw) {
   }
 }
 
+// Every caller argument feeds exactly one word of the host's.
+template <class... Kinds>
+constexpr bool CallerOrderIsPermutation() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    constexpr std::size_t n = sizeof...(Kinds);
+    std::size_t index[n + 1] = {kind::CallerIndexOf<Kinds, I>()...};
+    for (std::size_t i = 0; i < n; ++i) {
+      if (index[i] >= n) return false;
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (index[i] == index[j]) return false;
+    }
+    return true;
+  }
+  (std::index_sequence_for<Kinds...>{});
+}
+
 template <class A>
 constexpr bool kIsOmit = std::is_same_v<std::remove_cvref_t<A>, Omit>;
 
@@ -150,6 +166,7 @@ void BeforeCall(Args& args) {
 template <class Result, class... Kinds, class... A>
 Result HostApi::Call(std::string_view name, A&&... a) const {
   static_assert(sizeof...(A) <= sizeof...(Kinds), "too many arguments for this host operation");
+  static_assert(detail::CallerOrderIsPermutation<Kinds...>(), "a caller argument is used twice");
   auto args = std::forward_as_tuple(std::forward<A>(a)...);
   using Seq = std::index_sequence_for<Kinds...>;
   [&]<std::size_t... I>(std::index_sequence<I...>) { (detail::BeforeCall<Kinds, I>(args), ...); }

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "hostapi/host_memory.h"
 #include "hostapi/host_records.h"
 #include "hostapi/host_words.h"
+#include "hostapi/lookup.h"
 
 namespace kestrave {
 
@@ -145,9 +148,47 @@ using RefText = Ref<HostText, HostWord::RefText>;
 using RefBytes = Ref<HostBytes, HostWord::RefBytes>;
 using RefI64Array = Ref<HostI64Array, HostWord::RefI64Array>;
 template <class Kind>
-struct RefRecord : Ref<HostRecord<Kind>, HostWord::RefRecord> {};
+struct RefRecord : Ref<HostRecord<Kind>, HostWord::RefRecord> {
+  static constexpr std::string_view kRecord = Kind::kName;
+};
 template <class Kind>
-struct RefRecordArray : Ref<HostRecordArray<Kind>, HostWord::RefRecordArray> {};
+struct RefRecordArray : Ref<HostRecordArray<Kind>, HostWord::RefRecordArray> {
+  static constexpr std::string_view kRecord = Kind::kName;
+};
+
+// A caller's i64 variable for which the host fills a text of the wrapper's: the variable is set
+// to 0 before the lookup (so also when the operation is missing) and then to the text read as a
+// decimal number; the text is released.
+struct RefI64FromText : Word<HostWord::RefText> {
+  using Temp = HostText;
+  static void Before(std::int64_t* var) {
+    if (var) *var = 0;
+  }
+  static void Put(ArgWords& w, std::int64_t*, HostText& temp) { PutDefault(w, temp); }
+  static void PutDefault(ArgWords& w, HostText& temp) { w.PutAddress(temp.Slot()); }
+  static void After(std::int64_t* var, HostText& temp) {
+    if (var) *var = ReadDecimal(temp.view());
+  }
+};
+
+// A caller's byte-array variable that the host never sees: the host receives a temporary of
+// the wrapper's that starts as an empty byte array, and the caller's variable ends up with what
+// the temporary then holds. It is emptied before the lookup, so it also ends up empty when the
+// operation is missing.
+struct RefBytesFromEmpty : Word<HostWord::RefBytes> {
+  using Temp = HostBytes;
+  static void Before(HostBytes* var) {
+    if (var) var->Reset();
+  }
+  static void Put(ArgWords& w, HostBytes*, HostBytes& temp) { PutDefault(w, temp); }
+  static void PutDefault(ArgWords& w, HostBytes& temp) {
+    temp = HostBytes::Copy({});
+    w.PutAddress(temp.Slot());
+  }
+  static void After(HostBytes* var, HostBytes& temp) {
+    if (var) *var = std::move(temp);
+  }
+};
 
 // Marks a kind optional: the caller may leave it out (at the end, or with `omit`).
 template <class K>

@@ -11,7 +11,7 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
-std::uint32_t ReadAddress(std::string_view value) {
+std::int64_t ReadDecimal(std::string_view value) {
   std::size_t pos = 0;
   while (pos < value.size() && IsBlank(value[pos])) ++pos;
   bool negative = false;
@@ -19,11 +19,15 @@ std::uint32_t ReadAddress(std::string_view value) {
     negative = value[pos] == '-';
     ++pos;
   }
-  std::uint32_t number = 0;  // unsigned arithmetic wraps modulo 2^32 by definition
+  std::uint64_t number = 0;  // unsigned arithmetic wraps modulo 2^64 by definition
   for (; pos < value.size() && value[pos] >= '0' && value[pos] <= '9'; ++pos) {
-    number = number * 10u + static_cast<std::uint32_t>(value[pos] - '0');
+    number = number * 10u + static_cast<std::uint64_t>(value[pos] - '0');
   }
-  return negative ? 0u - number : number;
+  return static_cast<std::int64_t>(negative ? 0u - number : number);
+}
+
+std::uint32_t ReadAddress(std::string_view value) {
+  return static_cast<std::uint32_t>(ReadDecimal(value));
 }
 
 std::uint32_t LookupAddress(std::string_view apiTable, std::string_view name) {

@@ -21,7 +21,9 @@ struct HostOperationInfo {
   std::span<const HostWord> words;  // what the host receives after the key, in host order
   bool callsHost;                   // false only for the plug-in's own voice conversions
   std::string_view family;
-  bool generated;  // a wrapper made from the row (false: written by hand in kit_methods.inc)
+  bool generated;               // a wrapper made from the row (false: members in kit_methods.inc)
+  std::uint32_t optionalWords;  // bit i set: the caller may leave words[i] out
+  std::string_view record;      // the record kind of a by-reference record argument, if any
 };
 
 namespace detail {
@@ -31,27 +33,61 @@ constexpr std::array<HostWord, sizeof...(Kinds)> WordsOf() {
   return {Kinds::kWord...};
 }
 
+template <class... Kinds>
+constexpr std::uint32_t OptionalWordsOf() {
+  std::uint32_t mask = 0, bit = 1;
+  ((mask |= Kinds::kOptional ? bit : 0, bit <<= 1), ...);
+  return mask;
+}
+
+template <class Kind>
+constexpr std::string_view RecordOf() {
+  if constexpr (requires { Kind::kRecord; })
+    return Kind::kRecord;
+  else
+    return {};
+}
+template <class... Kinds>
+constexpr std::string_view RecordOfAny() {
+  std::string_view record;
+  ((record = record.empty() ? RecordOf<Kinds>() : record), ...);
+  return record;
+}
+
 // The word lists of the rows, one array per method.
 namespace op_words {
 using namespace kind;
 using namespace record;
-#define KESTRAVE_HOST_OP(Family, Method, Name, Result, ...) \
-  inline constexpr auto Method = WordsOf<__VA_ARGS__>();
+#define KESTRAVE_HOST_OP(Family, Method, Name, Result, ...)                         \
+  inline constexpr auto Method##Words = WordsOf<__VA_ARGS__>();                     \
+  inline constexpr std::uint32_t Method##Optional = OptionalWordsOf<__VA_ARGS__>(); \
+  inline constexpr std::string_view Method##Record = RecordOfAny<__VA_ARGS__>();
 #define KESTRAVE_KIT_OP KESTRAVE_HOST_OP
-#define KESTRAVE_OWN_OP(Family, Method, Name) inline constexpr auto Method = WordsOf<>();
+#define KESTRAVE_OWN_OP(Family, Method, Name) KESTRAVE_HOST_OP(Family, Method, Name, None)
 #include "hostapi/operations.def"
 }  // namespace op_words
 
 }  // namespace detail
 
 inline constexpr HostOperationInfo kHostOperations[] = {
+#define KESTRAVE_OPERATION_INFO(Family, Method, Name, Result, callsHost, generated) \
+  {Name,                                                                            \
+   #Method,                                                                         \
+   HostResult::Result,                                                              \
+   detail::op_words::Method##Words,                                                 \
+   callsHost,                                                                       \
+   #Family,                                                                         \
+   generated,                                                                       \
+   detail::op_words::Method##Optional,                                              \
+   detail::op_words::Method##Record},
 #define KESTRAVE_HOST_OP(Family, Method, Name, Result, ...) \
-  {Name, #Method, HostResult::Result, detail::op_words::Method, true, #Family, true},
+  KESTRAVE_OPERATION_INFO(Family, Method, Name, Result, true, true)
 #define KESTRAVE_KIT_OP(Family, Method, Name, Result, ...) \
-  {Name, #Method, HostResult::Result, detail::op_words::Method, true, #Family, false},
+  KESTRAVE_OPERATION_INFO(Family, Method, Name, Result, true, false)
 #define KESTRAVE_OWN_OP(Family, Method, Name) \
-  {Name, #Method, HostResult::None, detail::op_words::Method, false, #Family, false},
+  KESTRAVE_OPERATION_INFO(Family, Method, Name, None, false, false)
 #include "hostapi/operations.def"
+#undef KESTRAVE_OPERATION_INFO
 };
 
 inline constexpr std::size_t kHostOperationCount = std::size(kHostOperations);
