@@ -160,6 +160,7 @@ struct RefRecordArray : Ref<HostRecordArray<Kind>, HostWord::RefRecordArray> {
 // to 0 before the lookup (so also when the operation is missing) and then to the text read as a
 // decimal number; the text is released.
 struct RefI64FromText : Word<HostWord::RefText> {
+  using Type = std::int64_t;
   using Temp = HostText;
   static void Before(std::int64_t* var) {
     if (var) *var = 0;
@@ -176,6 +177,7 @@ struct RefI64FromText : Word<HostWord::RefText> {
 // the temporary then holds. It is emptied before the lookup, so it also ends up empty when the
 // operation is missing.
 struct RefBytesFromEmpty : Word<HostWord::RefBytes> {
+  using Type = HostBytes;
   using Temp = HostBytes;
   static void Before(HostBytes* var) {
     if (var) var->Reset();

@@ -4,82 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue.h"
 #include "catalogue_data.h"
 
 namespace kestrave {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + separator.size();
-  }
-}
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::string_view line : Split(text, "\n"))
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  return lines;
-}
-
-// What a catalogue line says of one operation.
-struct Signature {
-  std::vector<HostWord> words;
-  std::uint32_t optional = 0;
-  std::string record;
-  HostResult result = HostResult::None;
-};
-
-HostWord WordOf(std::string_view word, std::string& record) {
-  static const std::map<std::string_view, HostWord> kPlain = {
-      {"i32", HostWord::I32},           {"i64", HostWord::I64},
-      {"bool", HostWord::Bool},         {"f64", HostWord::F64},
-      {"text", HostWord::Text},         {"bytes", HostWord::Bytes},
-      {"callback", HostWord::Callback}, {"&i32", HostWord::RefI32},
-      {"&i64", HostWord::RefI64},       {"&text", HostWord::RefText},
-      {"&bytes", HostWord::RefBytes},   {"&i64[]", HostWord::RefI64Array},
-  };
-  if (auto it = kPlain.find(word); it != kPlain.end()) return it->second;
-  const bool array = word.ends_with("[]");
-  record = word.substr(1, word.size() - 1 - (array ? 2 : 0));
-  return array ? HostWord::RefRecordArray : HostWord::RefRecord;
-}
-
-HostResult ResultOf(std::string_view word) {
-  static const std::map<std::string_view, HostResult> kResults = {{"none", HostResult::None},
-                                                                  {"text", HostResult::Text},
-                                                                  {"i32", HostResult::I32},
-                                                                  {"i64", HostResult::I64},
-                                                                  {"bool", HostResult::Bool}};
-  return kResults.at(word);
-}
-
-Signature Parse(std::string_view args, std::string_view result) {
-  Signature s;
-  s.result = ResultOf(result);
-  if (args == "none") return s;
-  for (std::string_view word : Split(args, ", ")) {
-    if (word.starts_with('[')) {
-      s.optional |= 1u << s.words.size();
-      word = word.substr(1, word.size() - 2);
-    }
-    s.words.push_back(WordOf(word, s.record));
-  }
-  return s;
-}
-
 TEST(OperationTable, SlotsInOrderEachOnce) {
-  const std::vector<std::string_view> slots = Lines(testdata::kSlotOrder);
+  const std::vector<std::string_view> slots = testdata::Lines(testdata::kSlotOrder);
   ASSERT_EQ(slots.size(), 397u);
   // The log operation comes first, then the wrappers.
   ASSERT_EQ(kHostOperationCount, slots.size() + 1);
@@ -89,30 +26,25 @@ TEST(OperationTable, SlotsInOrderEachOnce) {
 }
 
 TEST(OperationTable, EveryOperationHasItsSignature) {
-  std::map<std::string_view, int> seen;
-  for (std::string_view line : Lines(testdata::kSignatures)) {
-    const std::vector<std::string_view> cells = Split(line, " | ");
-    ASSERT_EQ(cells.size(), 3u) << line;
-    const Signature expected = Parse(cells[0], cells[1]);
-    for (std::string_view name : Split(cells[2], ", ")) {
-      ++seen[name];
-      const HostOperationInfo* op = FindHostOperation(name);
-      ASSERT_NE(op, nullptr) << name;
-      EXPECT_EQ(std::vector<HostWord>(op->words.begin(), op->words.end()), expected.words) << name;
-      EXPECT_EQ(op->optionalWords, expected.optional) << name;
-      EXPECT_EQ(op->record, expected.record) << name;
-      EXPECT_EQ(op->result, expected.result) << name;
-      EXPECT_TRUE(op->callsHost) << name;
-    }
-  }
+  const testdata::Catalogue catalogue = testdata::ReadSignatures();
   // The voice conversions are the plug-in's own: no host operation, no signature.
   const std::set<std::string_view> own = {"silk解码", "silk编码", "amr编码"};
   for (const HostOperationInfo& op : kHostOperations) {
     if (op.apiName == "输出日志") continue;
+    const std::string name(op.apiName);
     const bool isOwn = own.contains(op.apiName);
-    EXPECT_EQ(seen[op.apiName], isOwn ? 0 : 1) << op.apiName;
-    EXPECT_EQ(op.callsHost, !isOwn) << op.apiName;
+    EXPECT_EQ(op.callsHost, !isOwn) << name;
+    auto count = catalogue.occurrences.find(name);
+    EXPECT_EQ(count == catalogue.occurrences.end() ? 0 : count->second, isOwn ? 0 : 1) << name;
+    if (isOwn || count == catalogue.occurrences.end()) continue;
+    const testdata::Signature& expected = catalogue.signatures.at(name);
+    EXPECT_EQ(std::vector<HostWord>(op.words.begin(), op.words.end()), expected.words) << name;
+    EXPECT_EQ(op.optionalWords, expected.optional) << name;
+    EXPECT_EQ(op.record, expected.record) << name;
+    EXPECT_EQ(op.result, expected.result) << name;
   }
+  for (const auto& [name, count] : catalogue.occurrences)
+    EXPECT_NE(FindHostOperation(name), nullptr) << name;
 }
 
 TEST(OperationTable, StackWordsCountTheKeyAndWideWords) {

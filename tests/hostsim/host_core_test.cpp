@@ -99,7 +99,7 @@ TEST(HostCore, ArgumentWordsDecoded) {
   };
   for (const Case& c : cases) {
     const HostWord words[] = {c.word, HostWord::I32};
-    const HostOperationInfo op{"op", "Op", HostResult::None, words, true, "test", true};
+    const HostOperationInfo op{"op", "Op", HostResult::None, words, true, "test", true, 0, {}};
     auto stack = c.stack;
     stack.push_back(77);  // the next argument is read after the right number of words
     EXPECT_EQ(DecodeArgs(op, stack.data()), (std::vector<std::string>{c.expected, "77"}))

@@ -166,13 +166,34 @@ const char* Host::AnswerFor(const std::string& op) const { return AnswerFor(Host
 void Host::Record(HostCall call) {
   std::lock_guard lock(mutex_);
   calls_.push_back(std::move(call));
+  words_.emplace_back();
+}
+
+void Host::ActOn(const std::string& op, Action act) {
+  std::lock_guard lock(mutex_);
+  actions_[op] = std::move(act);
+}
+
+std::vector<std::vector<std::uint32_t>> Host::WordsOf(const std::string& op) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::vector<std::uint32_t>> out;
+  for (std::size_t i = 0; i < calls_.size(); ++i)
+    if (calls_[i].op == op) out.push_back(words_[i]);
+  return out;
 }
 
 std::uint64_t Host::Handle(std::size_t index, const std::uint32_t* words) {
   const HostOperationInfo& op = kHostOperations[index];
   const auto* key = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(words[0]));
   HostCall call{std::string(op.apiName), key ? key : "(null)", DecodeArgs(op, words + 1)};
-  Record(call);
+  Action act;
+  {
+    std::lock_guard lock(mutex_);
+    words_.emplace_back(words, words + StackWordCount(op));
+    calls_.push_back(call);
+    if (auto it = actions_.find(call.op); it != actions_.end()) act = it->second;
+  }
+  if (act) act(words);
   const char* answer = AnswerFor(call);
   Observer observer;
   {
@@ -198,6 +219,7 @@ std::vector<HostCall> Host::CallsOf(const std::string& op) const {
 void Host::ClearCalls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+  words_.clear();
 }
 
 std::string Host::SettingsFile() const { return dataDirectory_ + "系统配置.ini"; }

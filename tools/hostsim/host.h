@@ -82,7 +82,15 @@ class Host {
       std::function<void(const HostCall&, const HostOperationInfo&, const std::string& answer)>;
   void Observe(Observer observer);
 
+  // Runs `act` on every call of `op` with the raw stack words (key first), after the call is
+  // recorded and before it is answered: the host's own work on its arguments, such as
+  // storing into a by-reference variable.
+  using Action = std::function<void(const std::uint32_t* words)>;
+  void ActOn(const std::string& op, Action act);
+
   std::vector<HostCall> Calls() const;
+  // The raw stack words of every call of `op`, the plug-in key first, in the order of the calls.
+  std::vector<std::vector<std::uint32_t>> WordsOf(const std::string& op) const;
   // The calls of one operation only.
   std::vector<HostCall> CallsOf(const std::string& op) const;
   void ClearCalls();
@@ -109,6 +117,8 @@ class Host {
   bool ownsDataDirectory_ = false;
   mutable std::mutex mutex_;
   std::vector<HostCall> calls_;
+  std::vector<std::vector<std::uint32_t>> words_;  // parallel to calls_
+  std::map<std::string, Action> actions_;
   std::map<std::string, std::string> answers_;
   std::map<std::string, Responder> responders_;
   Observer observer_;
