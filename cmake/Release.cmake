@@ -8,15 +8,10 @@ install(DIRECTORY examples/echo-plugin DESTINATION examples COMPONENT kit
   PATTERN "build*" EXCLUDE)
 
 install(FILES docs/settings-window.png DESTINATION docs COMPONENT plugin)
-install(FILES docs/plugin-authors.md DESTINATION docs COMPONENT kit)
+install(FILES docs/plugin-authors.md docs/host-api.md DESTINATION docs COMPONENT kit)
 # The files the archive's test looks for beside the kit's headers, libraries and package.
 set(KESTRAVE_RELEASE_FILES
-  Kestrave.dll README.md docs/settings-window.png docs/plugin-authors.md)
-# The host API list is in the release once it is in the tree.
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/host-api.md)
-  install(FILES docs/host-api.md DESTINATION docs COMPONENT kit)
-  list(APPEND KESTRAVE_RELEASE_FILES docs/host-api.md)
-endif()
+  Kestrave.dll README.md docs/settings-window.png docs/plugin-authors.md docs/host-api.md)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Kestrave)
