@@ -102,7 +102,14 @@ std::string ExportAt(HMODULE module, std::uint32_t address) {
         reinterpret_cast<std::uintptr_t>(GetProcAddress(module, std::string(e.exportName).c_str()));
     if (at == address) return std::string(e.exportName);
   }
-  return "an address without export name";
+  return std::to_string(address);
+}
+
+// An entry point as the summary shows it: its export when that is the usual one for the
+// member, otherwise the member and where it points.
+std::string EntryName(const EntryPoint& e, HMODULE module) {
+  const std::string at = ExportAt(module, e.address);
+  return at == e.exportName ? at : Cat(e.member, "=", at);
 }
 
 }  // namespace
@@ -139,21 +146,30 @@ Registration ReadRegistration(const char* text, HMODULE module) {
 }
 
 void PrintRegistration(const Registration& r, HMODULE module, Reporter& report) {
-  std::vector<std::string> entries;
+  std::vector<std::string> entries, missing;
   for (const EntryPoint& e : r.entries) {
-    const std::string where = e.address ? ExportAt(module, e.address) : std::string("none");
-    entries.push_back(Cat(e.member, "=", where));
+    if (e.address) {
+      entries.push_back(EntryName(e, module));
+    } else {
+      missing.emplace_back(e.member);
+    }
   }
   report.Emit(
       "registration",
       Cat("registration: ", r.name, " ", r.version, " by ", r.author, " (interface ", r.sdkv, ")"),
       {TextField("name", r.name), TextField("version", r.version), TextField("author", r.author),
        TextField("sdkv", r.sdkv), TextField("description", r.description),
-       ListField("entries", entries), ListField("permissions", r.permissions),
-       ListField("problems", r.problems)});
+       ListField("entries", entries), ListField("unregistered", missing),
+       ListField("permissions", r.permissions), ListField("problems", r.problems)});
   if (report.json()) return;
   report.Emit("", Cat("  description: ", OneLine(r.description)), {});
-  for (const std::string& e : entries) report.Emit("", Cat("  entry ", e), {});
+  std::string line = Cat("  entry points (", std::to_string(entries.size()), " of ",
+                         std::to_string(r.entries.size()), "):");
+  for (std::size_t i = 0; i < entries.size(); ++i) line += Cat(i ? ", " : " ", entries[i]);
+  report.Emit("", line, {});
+  line = "  not registered:";
+  for (std::size_t i = 0; i < missing.size(); ++i) line += Cat(i ? ", " : " ", missing[i]);
+  if (!missing.empty()) report.Emit("", line, {});
   report.Emit("",
               Cat("  permissions: ", std::to_string(r.permissions.size()), " operations",
                   r.permissions.empty() ? "" : ": ", List(r.permissions)),
