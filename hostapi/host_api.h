@@ -167,6 +167,8 @@ template <class Result, class... Kinds, class... A>
 Result HostApi::Call(std::string_view name, A&&... a) const {
   static_assert(sizeof...(A) <= sizeof...(Kinds), "too many arguments for this host operation");
   static_assert(detail::CallerOrderIsPermutation<Kinds...>(), "a caller argument is used twice");
+  static_assert(1 + (0 + ... + StackWordsOf(Kinds::kWord)) <= std::size(ArgWords{}.word),
+                "more argument words than a call holds");
   auto args = std::forward_as_tuple(std::forward<A>(a)...);
   using Seq = std::index_sequence_for<Kinds...>;
   [&]<std::size_t... I>(std::index_sequence<I...>) { (detail::BeforeCall<Kinds, I>(args), ...); }

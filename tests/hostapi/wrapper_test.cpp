@@ -13,129 +13,12 @@
 #include "catalogue.h"
 #include "hostapi/host_api.h"
 #include "tools/hostsim/host.h"
+#include "wrapper_samples.h"
 
 namespace kestrave {
 namespace {
 
-using namespace kind;
-using namespace record;
-
-std::uint32_t Word(const void* p) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-}
-
-// The value given for the host's word number j: distinct per position, so that a word out of
-// place shows, and acceptable to every operation that substitutes values (i32 of 1 or 2).
-std::int64_t SampleI64(std::size_t j) {
-  return static_cast<std::int64_t>((std::uint64_t{j + 1} << 32) | (0x40 + j));
-}
-std::int32_t SampleI32(std::size_t j) { return static_cast<std::int32_t>(j % 2 + 1); }
-double SampleF64(std::size_t j) { return 0.5 + static_cast<double>(j); }
-void __stdcall SampleCallback() {}
-constexpr std::int32_t kSampleBytes = 3;
-
-template <class K, class = void>
-struct VarOf {
-  using type = int;
-};
-template <class K>
-struct VarOf<K, std::void_t<typename K::Type>> {
-  using type = typename K::Type;
-};
-
-// The caller's argument for the host's word J of kind K, with what it needs to live.
-template <class K, std::size_t J>
-struct Sample {
-  using Kind = K;
-  char text[3] = {'t', static_cast<char>('a' + J), 0};
-  std::uint8_t bytes[kSampleBytes] = {1, 2, 3};
-  typename VarOf<K>::type var{};
-
-  auto Arg() {
-    if constexpr (K::kWord == HostWord::I32) {
-      return SampleI32(J);
-    } else if constexpr (K::kWord == HostWord::I64) {
-      return SampleI64(J);
-    } else if constexpr (K::kWord == HostWord::Bool) {
-      return true;
-    } else if constexpr (K::kWord == HostWord::F64) {
-      return SampleF64(J);
-    } else if constexpr (K::kWord == HostWord::Text) {
-      return static_cast<const char*>(text);
-    } else if constexpr (K::kWord == HostWord::Bytes) {
-      return BytesArg(bytes, kSampleBytes);
-    } else if constexpr (K::kWord == HostWord::Callback) {
-      return &SampleCallback;
-    } else {
-      return &var;
-    }
-  }
-  // The address the host should receive for a text, bytes or by-reference argument.
-  std::uint32_t Address() {
-    if constexpr (K::kWord == HostWord::Text) return Word(text);
-    if constexpr (K::kWord == HostWord::Bytes) return Word(bytes);
-    if constexpr (requires { typename K::Type; }) return Word(SlotOf(var));
-    return 0;
-  }
-};
-
-// For the caller's argument c, the host word it feeds.
-template <class... Kinds>
-constexpr auto HostWordOfArg() {
-  return []<std::size_t... J>(std::index_sequence<J...>) {
-    std::array<std::size_t, sizeof...(Kinds)> hostOf{};
-    ((hostOf[CallerIndexOf<Kinds, J>()] = J), ...);
-    return hostOf;
-  }
-  (std::index_sequence_for<Kinds...>{});
-}
-template <class... Kinds>
-inline constexpr auto kHostWordOfArg = HostWordOfArg<Kinds...>();
-
-template <bool LeaveOut, std::size_t J, class Samples>
-auto ArgOf(Samples& samples) {
-  auto& sample = std::get<J>(samples);
-  if constexpr (LeaveOut && std::remove_reference_t<decltype(sample)>::Kind::kOptional) {
-    return omit;
-  } else {
-    return sample.Arg();
-  }
-}
-
-// Calls `call` with a sample for every argument in the caller's order (left out with `omit`
-// where optional, if LeaveOut) and returns the address each host word should carry.
-template <bool LeaveOut, class... Kinds, class F>
-std::vector<std::uint32_t> CallWithSamples(F&& call) {
-  return [&]<std::size_t... J>(std::index_sequence<J...>) {
-    std::tuple<Sample<Kinds, J>...> samples;
-    std::vector<std::uint32_t> addresses{std::get<J>(samples).Address()...};
-    [&]<std::size_t... C>(std::index_sequence<C...>) {
-      call(ArgOf<LeaveOut, kHostWordOfArg<Kinds...>[C]>(samples)...);
-    }
-    (std::index_sequence_for<Kinds...>{});
-    return addresses;
-  }
-  (std::index_sequence_for<Kinds...>{});
-}
-
-struct Wrapper {
-  std::string_view name;
-  std::vector<std::uint32_t> (*allGiven)(const HostApi&);
-  std::vector<std::uint32_t> (*optionalLeftOut)(const HostApi&);
-};
-
-#define KESTRAVE_WRAPPER_CALL(LeaveOut, Method, ...)                        \
-  [](const HostApi& api) {                                                  \
-    return CallWithSamples<LeaveOut __VA_OPT__(, ) __VA_ARGS__>(            \
-        [&](auto&&... a) { api.Method(std::forward<decltype(a)>(a)...); }); \
-  }
-#define KESTRAVE_HOST_OP(Family, Method, Name, Result, ...) \
-  {Name, KESTRAVE_WRAPPER_CALL(false, Method, __VA_ARGS__), \
-   KESTRAVE_WRAPPER_CALL(true, Method, __VA_ARGS__)},
-const Wrapper kWrappers[] = {
-#include "hostapi/operations.def"
-};
-#undef KESTRAVE_WRAPPER_CALL
+using namespace wrappertest;
 
 // Words whose host value is not the caller's sample: substitutes for left-out arguments, and
 // temporaries of the wrapper's that the host receives in place of the caller's variable. They
@@ -202,7 +85,7 @@ std::vector<std::uint32_t> GivenWords(HostWord w, std::size_t j, std::uint32_t a
       return Split64(bits);
     }
     case HostWord::Callback:
-      return {Word(reinterpret_cast<const void*>(&SampleCallback))};
+      return {AddressWord(reinterpret_cast<const void*>(&SampleCallback))};
     case HostWord::Bytes:
       return {address, kSampleBytes};
     default:
@@ -222,7 +105,7 @@ class Wrappers : public ::testing::Test {
     ASSERT_EQ(words.size(), 1u) << name;
     const std::vector<std::uint32_t>& raw = words[0];
     const std::vector<std::string>& decoded = calls[0].args;
-    ASSERT_EQ(raw[0], Word(api.pluginKey().c_str())) << name << ": the key comes first";
+    ASSERT_EQ(raw[0], AddressWord(api.pluginKey().c_str())) << name << ": the key comes first";
     std::size_t at = 1;
     for (std::size_t j = 0; j < sig.words.size(); ++j) {
       const HostWord w = sig.words[j];
@@ -252,7 +135,14 @@ class Wrappers : public ::testing::Test {
 TEST_F(Wrappers, EveryWrapperHandsTheHostItsSignature) {
   const testdata::Catalogue catalogue = testdata::ReadSignatures();
   std::size_t checked = 0;
-  for (const Wrapper& w : kWrappers) {
+  const std::span<const Wrapper> parts[] = {WrapperTable<0>(), WrapperTable<1>(), WrapperTable<2>(),
+                                            WrapperTable<3>()};
+  static_assert(std::size(parts) == kWrapperParts);
+  std::vector<Wrapper> wrappers;
+  for (std::span<const Wrapper> part : parts)
+    for (const Wrapper& w : part)
+      if (w.allGiven) wrappers.push_back(w);
+  for (const Wrapper& w : wrappers) {
     auto sig = catalogue.signatures.find(std::string(w.name));
     if (sig == catalogue.signatures.end()) continue;  // the log operation: tested on its own
     for (bool leftOut : {false, true}) {
