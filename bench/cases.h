@@ -74,6 +74,7 @@ void AddOurCases(const std::vector<Document>& docs, Cases& out);
 void AddRapidJsonCases(const std::vector<Document>& docs, Cases& out);
 void AddNlohmannCases(const std::vector<Document>& docs, Cases& out);
 void AddCJsonCases(const std::vector<Document>& docs, Cases& out);
+void AddSimdjsonCases(const std::vector<Document>& docs, Cases& out);  // native only
 // Our operations without a peer, on documents of their own.
 void AddOurBulkCases(Cases& out);
 

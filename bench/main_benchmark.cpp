@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     AddRapidJsonCases(docs, cases);
     AddNlohmannCases(docs, cases);
     AddCJsonCases(docs, cases);
+    AddSimdjsonCases(docs, cases);
     OrderForComparison(cases);
     Register(cases);
     benchmark::Initialize(&argc, argv);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Turns the benchmark's JSON output into Markdown tables with the ratios to RapidJSON.
+"""Turns the benchmark's JSON output into Markdown tables with the ratios to the peers.
 
 Reads the JSON of Google Benchmark (--benchmark_format=json) or of the Windows harness
 (--json); entries are named operation/library/document: ParseW, ParseA, ToJsonW, ToJsonA and
 GetTextA for ours, Parse, Write and Path for the peers, Heap for all. Throughput is MB/s (10^6 bytes) of the UTF-8
 document, GetTextA is ns per call, Heap is KB (10^3 bytes) held by the parsed document.
+The targets are set against RapidJSON's UTF-16 DOM, which reads and writes what ParseW and
+ToJsonW do; the other peers' ratios are shown beside it.
 """
 import json
 import sys
@@ -16,6 +18,7 @@ LIBS = [
     ("nlohmann", "nlohmann"),
     ("nlohmann.ordered", "nlohmann ordered"),
     ("cjson", "cJSON"),
+    ("simdjson", "simdjson"),
 ]
 # (row and our operation, the peers' operation, unit)
 ROWS = [
@@ -80,23 +83,26 @@ def ratio(a, b, invert=False):
     return b / a if invert else a / b
 
 
+# Targets: (row, peer, bound); speed ratios must reach the bound, heap ratios stay within it.
+TARGETS = {
+    "ParseW": [("rapidjson.u16", 1.2, "≥ 1.2 × RapidJSON UTF-16"),
+               ("nlohmann.ordered", 5.0, "≥ 5 × ordered")],
+    "ToJsonW": [("rapidjson.u16", 1.2, "≥ 1.2 × RapidJSON UTF-16")],
+    "Heap": [("rapidjson.u16", 1.2, "≤ 1.2 × RapidJSON UTF-16")],
+}
+
+
+def met(row, r, bound):
+    return r <= bound if row == "Heap" else r >= bound
+
+
 def target(row, doc_values):
     """The speed and memory targets of a row, as text, with whether they are met."""
-    ours, rj, rj16, ordered = (doc_values.get(k) for k in ("ours", "rapidjson", "rapidjson.u16",
-                                                           "nlohmann.ordered"))
-    checks = []
-    if row == "ParseW":
-        checks = [(ratio(ours, rj), 1.0, "≥ 1.0 × RapidJSON"),
-                  (ratio(ours, ordered), 5.0, "≥ 5 × ordered")]
-    elif row == "ToJsonW":
-        checks = [(ratio(ours, rj), 1.0, "≥ 1.0 × RapidJSON")]
-    elif row == "Heap":
-        r = ratio(ours, rj16)
-        return "–" if r is None else f"{r:.2f} × UTF-16 DOM {'ok' if r <= 1.2 else 'MISSED'} (≤ 1.2)"
     out = []
-    for r, need, text in checks:
+    for peer, bound, text in TARGETS.get(row, []):
+        r = ratio(doc_values.get("ours"), doc_values.get(peer))
         if r is not None:
-            out.append(f"{r:.2f} {'ok' if r >= need else 'MISSED'} ({text})")
+            out.append(f"{r:.2f} {'ok' if met(row, r, bound) else 'MISSED'} ({text})")
     return "; ".join(out) or "–"
 
 
@@ -116,46 +122,52 @@ def table(values, doc, size, out):
             if lib == "ours" or any(k[1] == lib and k[2] == doc for k in values)]
     out.append(f"\n#### {doc} ({size:,.0f} bytes of UTF-8)\n" if size else f"\n#### {doc}\n")
     out.append("| Operation | unit | " + " | ".join(name for _, name in libs) +
-               " | ours / RapidJSON | target |")
-    out.append("|---|---|" + "---:|" * len(libs) + "---:|---|")
+               " | ours / RapidJSON UTF-16 | ours / RapidJSON | target |")
+    out.append("|---|---|" + "---:|" * len(libs) + "---:|---:|---|")
     for row, peer_op, unit in ROWS:
         v = row_values(values, row, peer_op, doc)
         if all(x is None for x in v.values()):
             continue
         cells = [fmt(v.get(lib)) if lib in v and (lib == "ours" or len(v) > 2) else ""
                  for lib, _ in libs]
-        r = ratio(v.get("ours"), v.get("rapidjson"), invert=(unit == "ns"))
+        r16, r8 = (fmt(ratio(v.get("ours"), v.get(peer), invert=(unit == "ns")))
+                   for peer in ("rapidjson.u16", "rapidjson"))
         out.append(f"| {row} | {unit} | " + " | ".join(cells) +
-                   f" | {fmt(r) if r is not None else '–'} | {target(row, v)} |")
+                   f" | {r16} | {r8} | {target(row, v)} |")
+
+
+# Columns of the summary: (heading, our operation, peer, peer's operation, bound or None).
+# Bounds mark the targets; a heap bound is an upper one.
+SUMMARY = [
+    ("ParseW / RapidJSON UTF-16", "ParseW", "rapidjson.u16", "Parse", 1.2),
+    ("ParseW / RapidJSON", "ParseW", "rapidjson", "Parse", None),
+    ("ParseW / ordered", "ParseW", "nlohmann.ordered", "Parse", 5.0),
+    ("ParseW / simdjson", "ParseW", "simdjson", "Parse", None),
+    ("ParseA / RapidJSON", "ParseA", "rapidjson", "Parse", None),
+    ("ToJsonW / RapidJSON UTF-16", "ToJsonW", "rapidjson.u16", "Write", 1.2),
+    ("ToJsonW / RapidJSON", "ToJsonW", "rapidjson", "Write", None),
+    ("ToJsonA / RapidJSON", "ToJsonA", "rapidjson", "Write", None),
+    ("GetTextA RapidJSON time / ours", "GetTextA", "rapidjson", "Path", None),
+    ("Heap / RapidJSON UTF-16", "Heap", "rapidjson.u16", "Heap", 1.2),
+]
 
 
 def summary(values, docs, out):
-    """One line per document with the ratios the targets are about."""
-    out.append("\n| Document | ParseW / RapidJSON | ParseW / ordered | ParseA / RapidJSON | "
-               "ToJsonW / RapidJSON | ToJsonA / RapidJSON | GetTextA RapidJSON time / ours | "
-               "Heap / RapidJSON UTF-16 |")
-    out.append("|---|" + "---:|" * 7)
+    """One line per document with the ratios the targets are about; columns of peers that did
+    not run are left out."""
+    columns = [c for c in SUMMARY if any(k[1] == c[2] and k[0] == c[3] for k in values)]
+    out.append("\n| Document | " + " | ".join(c[0] for c in columns) + " |")
+    out.append("|---|" + "---:|" * len(columns))
     for doc in docs:
-        v = lambda op, lib: values.get((op, lib, doc))
-        cells = [
-            ratio(v("ParseW", "ours"), v("Parse", "rapidjson")),
-            ratio(v("ParseW", "ours"), v("Parse", "nlohmann.ordered")),
-            ratio(v("ParseA", "ours"), v("Parse", "rapidjson")),
-            ratio(v("ToJsonW", "ours"), v("Write", "rapidjson")),
-            ratio(v("ToJsonA", "ours"), v("Write", "rapidjson")),
-            ratio(v("GetTextA", "ours"), v("Path", "rapidjson"), invert=True),
-            ratio(v("Heap", "ours"), v("Heap", "rapidjson.u16")),
-        ]
-        marks = [1.0, 5.0, None, 1.0, None, None, -1.2]
         text = []
-        for c, m in zip(cells, marks):
-            if c is None:
+        for _, op, peer, peer_op, bound in columns:
+            r = ratio(values.get((op, "ours", doc)), values.get((peer_op, peer, doc)),
+                      invert=(op == "GetTextA"))
+            if r is None:
                 text.append("–")
-            elif m is None:
-                text.append(f"{c:.2f}")
             else:
-                ok = c <= -m if m < 0 else c >= m
-                text.append(f"{c:.2f}" + ("" if ok else " **missed**"))
+                text.append(f"{r:.2f}" + ("" if bound is None or met(op, r, bound)
+                                          else " **missed**"))
         out.append(f"| {doc} | " + " | ".join(text) + " |")
 
 
