@@ -21,8 +21,10 @@ std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
   if (!node) return {};
   switch (Kind(node)) {
     case kDouble:
-    case kInteger:
-      return Ascii16(NumberText(node));
+    case kInteger: {
+      NumberBuffer buffer;
+      return Ascii16(NumberText(node, buffer));
+    }
     case kBoolean:
       return node->value.flag ? u"true" : u"false";
     case kString:
@@ -37,8 +39,10 @@ std::string NarrowTextOf(const ValueNode* node, bool numbersOnly) {
   if (!node) return {};
   switch (Kind(node)) {
     case kDouble:
-    case kInteger:
-      return std::string(NumberText(node));
+    case kInteger: {
+      NumberBuffer buffer;
+      return std::string(NumberText(node, buffer));
+    }
     case kBoolean:
       return node->value.flag ? "true" : "false";
     case kString:

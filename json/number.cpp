@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -99,7 +100,95 @@ std::int64_t ReadInt64Impl(std::basic_string_view<Unit> text) {
   return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
+constexpr std::uint64_t kPackedDigitLimit = std::uint64_t{1} << 57;
+constexpr unsigned kPackedMaxDigits = 18;
+
+// Writes value's decimal digits so that they end at end; returns where they start.
+char* WriteDigitsBackward(std::uint64_t value, char* end) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = end;
+  auto pairs = [&p](std::uint32_t x, int count) {  // count pairs, leading zeros written
+    for (int i = 0; i < count; ++i, x /= 100) std::memcpy(p -= 2, kPairs + 2 * (x % 100), 2);
+  };
+  if (value >= 100000000) {  // one 64-bit division, the rest in 32 bits
+    std::uint64_t high = value / 100000000;
+    pairs(static_cast<std::uint32_t>(value - high * 100000000), 4);
+    value = high;
+  }
+  auto x = static_cast<std::uint32_t>(value);
+  for (; x >= 100; x /= 100) std::memcpy(p -= 2, kPairs + 2 * (x % 100), 2);
+  if (x >= 10) {
+    std::memcpy(p -= 2, kPairs + 2 * x, 2);
+  } else {
+    *--p = static_cast<char>('0' + x);
+  }
+  return p;
+}
+
 }  // namespace
+
+bool PackNumber(const char* chars, std::size_t n, std::uint64_t* packed) {
+  const char* p = chars;
+  const char* end = chars + n;
+  std::uint64_t negative = p < end && *p == '-';
+  p += negative;
+  if (p == end || (*p == '0' && p + 1 < end && p[1] != '.')) return false;
+  std::uint64_t digits = 0;
+  unsigned whole = 0, fraction = 0;
+  for (; p < end && IsDigit(*p); ++p, ++whole) digits = digits * 10 + (*p - '0');
+  if (whole == 0) return false;
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++fraction) digits = digits * 10 + (*p - '0');
+    if (fraction == 0) return false;
+  }
+  if (p != end || whole + fraction > kPackedMaxDigits || digits >= kPackedDigitLimit) {
+    return false;
+  }
+  *packed = digits << 7 | std::uint64_t{fraction} << 2 | negative << 1 | 1;
+  return true;
+}
+
+std::size_t UnpackNumber(std::uint64_t packed, char* out) {
+  unsigned fraction = (packed >> 2) & 31;
+  char digits[kPackedLength];
+  char* end = digits + sizeof digits;
+  char* first = WriteDigitsBackward(packed >> 7, end);
+  while (end - first <= static_cast<std::ptrdiff_t>(fraction)) *--first = '0';
+  char* to = out;
+  if (packed & 2) *to++ = '-';
+  std::size_t whole = static_cast<std::size_t>(end - first) - fraction;
+  std::memcpy(to, first, whole);
+  to += whole;
+  if (fraction) {
+    *to++ = '.';
+    std::memcpy(to, first + whole, fraction);
+    to += fraction;
+  }
+  return static_cast<std::size_t>(to - out);
+}
+
+double PackedDouble(std::uint64_t packed) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t digits = packed >> 7;
+  unsigned fraction = (packed >> 2) & 31;
+  // Both exact as doubles: their quotient is the correctly rounded value.
+  if (digits <= (std::uint64_t{1} << 53) && fraction <= 22) {
+    double value = static_cast<double>(digits) / kPowers[fraction];
+    return (packed & 2) ? -value : value;
+  }
+  char text[kPackedLength];
+  return ReadDoublePrefix(std::string_view(text, UnpackNumber(packed, text)));
+}
+
+std::int64_t PackedInt64(std::uint64_t packed) {
+  auto value = static_cast<std::int64_t>(packed >> 7);
+  return (packed & 2) ? -value : value;
+}
 
 std::string FormatDouble(double value) {
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";

@@ -2,6 +2,7 @@
 // lenient prefix readings used for number texts and for strings read as numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,5 +25,19 @@ std::int64_t ReadInt64Prefix(std::u16string_view text);
 std::int32_t ReadInt32(std::u16string_view text);
 // A double truncated toward zero into 64 bits; saturates, NaN gives 0.
 std::int64_t TruncateToInt64(double value);
+
+// Number literals of the plain form -?(0|[1-9][0-9]*)(.[0-9]+)? with at most 18 digits whose
+// digits, read as one integer, stay below 2^57 are kept in 64 bits instead of a text: bit 0 set
+// (a text pointer never has it), bit 1 the sign, bits 2 to 6 the count of fraction digits, the
+// rest the digits. The literal is given back exactly, as it is the only text of its digits.
+inline constexpr std::size_t kPackedLength = 40;  // room for the longest literal unpacked
+inline bool IsPacked(std::uint64_t bits) { return (bits & 1) != 0; }
+// Packs the literal of n chars into *packed; false when it has another form.
+bool PackNumber(const char* chars, std::size_t n, std::uint64_t* packed);
+// Writes the literal into out (kPackedLength chars) and returns its length.
+std::size_t UnpackNumber(std::uint64_t packed, char* out);
+double PackedDouble(std::uint64_t packed);
+// The integer of a literal without fraction digits.
+std::int64_t PackedInt64(std::uint64_t packed);
 
 }  // namespace kestrave::json::detail

@@ -639,13 +639,10 @@ std::int32_t Parser::StoreNumber(std::int32_t g, const char* chars, std::int32_t
                                  ValueNode* array) {
   ValueNode* node = NewParsedNode(isDouble ? kDouble : kInteger);
   if (!node) return Fail(kNoMemory, g);
-  char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
-  if (!number) {
+  if (!StoreNumberLiteral(arena_, node, std::string_view(chars, static_cast<std::size_t>(n)))) {
     arena_->Free(node, sizeof(ValueNode));
     return Fail(kNoMemory, g);
   }
-  CopyItems(number, chars, static_cast<std::size_t>(n));
-  node->value.number = number;
   if (!AddPending(array, node)) {
     FreeSubtree(arena_, node);
     return Fail(kNoMemory, g);
@@ -713,16 +710,25 @@ bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool es
     node->value.flag = token[0] == u't';
     return true;
   }
-  // The number check runs over the text's copy as it is made: a number text is ASCII.
-  char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
-  if (!number) return *code = Fail(kNoMemory, g), false;
+  // The number check runs over the text's copy as it is made: a number text is ASCII. A short
+  // one is copied to the stack first, as it is usually kept packed.
   bool isDouble = false;
-  if (!CopyNumber(token, n, number, &isDouble)) {
-    FreeNumberText(arena_, number);
-    return *code = Fail(kBadToken, g), false;
+  if (n < kShortNumber) {
+    char chars[kShortNumber];
+    if (!CopyNumber(token, n, chars, &isDouble)) return *code = Fail(kBadToken, g), false;
+    if (!StoreNumberLiteral(arena_, node, std::string_view(chars, static_cast<std::size_t>(n)))) {
+      return *code = Fail(kNoMemory, g), false;
+    }
+  } else {
+    char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
+    if (!number) return *code = Fail(kNoMemory, g), false;
+    if (!CopyNumber(token, n, number, &isDouble)) {
+      FreeNumberText(arena_, number);
+      return *code = Fail(kBadToken, g), false;
+    }
+    node->value.number = number;
   }
   SetKind(node, isDouble ? kDouble : kInteger);
-  node->value.number = number;
   return true;
 }
 

@@ -208,7 +208,7 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       break;
     case kDouble:
     case kInteger:
-      FreeNumberText(arena, node->value.number);
+      if (!IsPacked(node->value.bits)) FreeNumberText(arena, node->value.number);
       break;
     case kArray:
       if (NodeList* list = node->value.list) {
@@ -422,27 +422,45 @@ char* NewNumberText(Arena* arena, std::string_view chars, const double* value) {
   return text;
 }
 
-std::string_view NumberText(const ValueNode* node) {
-  if ((Kind(node) != kDouble && Kind(node) != kInteger) || !node->value.number) return {};
+bool StoreNumberLiteral(Arena* arena, ValueNode* node, std::string_view chars) {
+  if (PackNumber(chars.data(), chars.size(), &node->value.bits)) return true;
+  char* text = NewNumberBlock(arena, chars.size());
+  if (!text) return false;
+  CopyItems(text, chars.data(), chars.size());
+  node->value.number = text;
+  return true;
+}
+
+std::string_view NumberText(const ValueNode* node, NumberBuffer& buffer) {
+  if (Kind(node) != kDouble && Kind(node) != kInteger) return {};
+  if (IsPacked(node->value.bits)) {
+    return std::string_view(buffer.chars, UnpackNumber(node->value.bits, buffer.chars));
+  }
+  if (!node->value.number) return {};
   return std::string_view(node->value.number, NumberHead(node->value.number)->length);
 }
 
 double NumberAsDouble(const ValueNode* node) {
   if (Kind(node) == kInteger) return static_cast<double>(NumberAsInt64(node));
-  if (Kind(node) != kDouble || !node->value.number) return 0;
+  if (Kind(node) != kDouble) return 0;
+  if (IsPacked(node->value.bits)) return PackedDouble(node->value.bits);
+  if (!node->value.number) return 0;
   const TextHead* head = NumberHead(node->value.number);
   if (head->flags & kHasValue) {
     double value;
     std::memcpy(&value, reinterpret_cast<const char*>(head) - sizeof(double), sizeof value);
     return value;
   }
-  return ReadDoublePrefix(NumberText(node));
+  NumberBuffer buffer;
+  return ReadDoublePrefix(NumberText(node, buffer));
 }
 
 std::int64_t NumberAsInt64(const ValueNode* node) {
   if (Kind(node) == kDouble) return TruncateToInt64(NumberAsDouble(node));
   if (Kind(node) != kInteger) return 0;
-  return ReadInt64Prefix(NumberText(node));
+  if (IsPacked(node->value.bits)) return PackedInt64(node->value.bits);
+  NumberBuffer buffer;
+  return ReadInt64Prefix(NumberText(node, buffer));
 }
 
 ValueNode* NewValueNode(Arena* arena, std::int32_t kind) {
@@ -451,7 +469,7 @@ ValueNode* NewValueNode(Arena* arena, std::int32_t kind) {
   if (!node) return nullptr;
   bool ok = true;
   if (kind == kDouble || kind == kInteger) {
-    ok = (node->value.number = NewNumberText(arena, "0", nullptr)) != nullptr;
+    ok = StoreNumberLiteral(arena, node, "0");
   } else if (kind == kArray) {
     ok = (node->value.list = NewList(arena, 0)) != nullptr;
   } else if (kind == kObject) {
@@ -549,10 +567,8 @@ bool AssignDouble(Arena* arena, ValueNode* node, double value) {
 
 bool AssignInteger(Arena* arena, ValueNode* node, std::int64_t value) {
   ClearValue(arena, node);
-  char* text = NewNumberText(arena, FormatInt64(value), nullptr);
-  if (!text) return false;
+  if (!StoreNumberLiteral(arena, node, FormatInt64(value))) return false;
   SetKind(node, kInteger);
-  node->value.number = text;
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "json/arena.h"
 #include "json/json.h"
+#include "json/number.h"
 
 namespace kestrave::json {
 
@@ -70,7 +71,8 @@ struct ValueNode {
     std::uint64_t bits;
     std::int32_t flag;   // boolean
     char16_t* text;      // string (units of a TextHead block) or nullptr
-    char* number;        // double, integer: number text (chars of a TextHead block)
+    char* number;        // double, integer: number text (chars of a TextHead block), unless
+                         // bits holds the literal packed (IsPacked)
     NodeList* list;      // array, or nullptr when it has no container
     MemberTable* table;  // object, or nullptr when it has no container
   } value;
@@ -133,7 +135,13 @@ void FreeText(Arena* arena, const char16_t* units);
 char* NewNumberBlock(Arena* arena, std::size_t length);
 void FreeNumberText(Arena* arena, char* chars);
 char* NewNumberText(Arena* arena, std::string_view chars, const double* value);
-std::string_view NumberText(const ValueNode* node);
+// Gives node (a number without value) the literal: packed when it can be, else as a text.
+bool StoreNumberLiteral(Arena* arena, ValueNode* node, std::string_view chars);
+// The literal of a number node; a packed one is written into buffer.
+struct NumberBuffer {
+  char chars[kPackedLength];
+};
+std::string_view NumberText(const ValueNode* node, NumberBuffer& buffer);
 double NumberAsDouble(const ValueNode* node);
 std::int64_t NumberAsInt64(const ValueNode* node);
 

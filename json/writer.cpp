@@ -188,9 +188,11 @@ class Writer {
         out_.PutAscii("null");
         return true;
       case kDouble:
-      case kInteger:
-        out_.PutAscii(NumberText(node));
+      case kInteger: {
+        NumberBuffer buffer;
+        out_.PutAscii(NumberText(node, buffer));
         return true;
+      }
       case kBoolean:
         out_.PutAscii(node->value.flag ? "true" : "false");
         return true;

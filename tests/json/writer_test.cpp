@@ -1,6 +1,7 @@
 // Compact and pretty writing, the escape tables, and the round trip over large documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +124,49 @@ TEST(Writer, LongNumberLiteralsWrittenExactly) {
     EXPECT_EQ(scalar.ToJsonA(), top);
     EXPECT_TRUE(scalar.ToJsonW(u"", true) == testing::U(top));
   }
+}
+
+// Short literals, most of them kept in the node without a text: each written back as read and
+// read as its value, at the edges of what fits (18 digits, below 2^57) and just past them.
+TEST(Writer, ShortNumberLiteralsKeptExactly) {
+  struct Row {
+    const char* literal;
+    double value;
+    std::int64_t int64;
+  };
+  const Row rows[] = {
+      {"0", 0, 0},
+      {"-0", 0, 0},
+      {"0.0", 0, 0},
+      {"-0.5", -0.5, 0},
+      {"00", 0, 0},
+      {"-012", -12, -12},
+      {"1.", 1, 1},
+      {".5", 0.5, 0},
+      {"1.50", 1.5, 1},
+      {"0.000123", 0.000123, 0},
+      {"-65.613616999999977", -65.613616999999977, -65},
+      {"123456789012345678", 123456789012345678.0, 123456789012345678},
+      {"144115188075855871", 144115188075855871.0, 144115188075855871},
+      {"144115188075855872", 144115188075855872.0, 144115188075855872},
+      {"1234567890123456789", 1234567890123456789.0, 1234567890123456789},
+      {"0.00000000000000001", 1e-17, 0},
+      {"0.000000000000000001", 1e-18, 0},
+      {"9007199254740993.5", 9007199254740993.5, 9007199254740994},
+      {"1e5", 1e5, 100000},
+      {"-1.5E-3", -1.5e-3, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.literal);
+    std::string text = testing::Cat({"[", row.literal, ",{\"n\":", row.literal, "}]"});
+    JsonObject document = Parsed(text);
+    EXPECT_EQ(document.ToJsonA(), text);
+    EXPECT_EQ(document.GetNumberTextA("[1].n"), row.literal);
+    EXPECT_EQ(document.GetDoubleA("[0]"), row.value);
+    EXPECT_EQ(document.GetInt64A("[1].n"), row.int64);
+  }
+  JsonObject document = Parsed("[-0.0]");
+  EXPECT_TRUE(std::signbit(document.GetDoubleA("[0]")));
 }
 
 std::string ReadFile(const std::string& path) {
