@@ -12,6 +12,10 @@ if(KESTRAVE_WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   set(KESTRAVE_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
   add_link_options(${KESTRAVE_STATIC_RUNTIME})
+  # Every Windows the host runs on has SSE2: doubles are computed in SSE registers (not x87's
+  # extended precision) and the library's SSE2 paths are taken. The host and the system may
+  # call in with a stack aligned to 4 bytes only, so functions that need more realign it.
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-msse2;-mfpmath=sse;-mstackrealign>")
 endif()
 
 if(KESTRAVE_SANITIZE)

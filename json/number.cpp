@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <system_error>
 
@@ -100,32 +103,38 @@ std::int64_t ReadInt64Impl(std::basic_string_view<Unit> text) {
   return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
-constexpr std::uint64_t kPackedDigitLimit = std::uint64_t{1} << 57;
-constexpr unsigned kPackedMaxDigits = 18;
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-// Writes value's decimal digits so that they end at end; returns where they start.
+// Writes the eight digits of value (below 10^8, leading zeros written) at out. The four pairs
+// are found side by side rather than one after the other.
+inline void WriteEightDigits(std::uint32_t value, char* out) {
+  std::uint32_t high = value / 10000, low = value % 10000;
+  std::memcpy(out, kPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+}
+
+int DigitCount(std::uint32_t value) {  // of a value below 10^8, 1 for 0
+  return 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
+         (value >= 100000) + (value >= 1000000) + (value >= 10000000);
+}
+
+// Writes value's decimal digits so that they end at end (with room for 24 before it); returns
+// where they start. One 64-bit division per eight digits, the rest in 32 bits.
 char* WriteDigitsBackward(std::uint64_t value, char* end) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char* p = end;
-  auto pairs = [&p](std::uint32_t x, int count) {  // count pairs, leading zeros written
-    for (int i = 0; i < count; ++i, x /= 100) std::memcpy(p -= 2, kPairs + 2 * (x % 100), 2);
-  };
-  if (value >= 100000000) {  // one 64-bit division, the rest in 32 bits
+  while (value >= 100000000) {
     std::uint64_t high = value / 100000000;
-    pairs(static_cast<std::uint32_t>(value - high * 100000000), 4);
+    WriteEightDigits(static_cast<std::uint32_t>(value - high * 100000000), p -= 8);
     value = high;
   }
-  auto x = static_cast<std::uint32_t>(value);
-  for (; x >= 100; x /= 100) std::memcpy(p -= 2, kPairs + 2 * (x % 100), 2);
-  if (x >= 10) {
-    std::memcpy(p -= 2, kPairs + 2 * x, 2);
-  } else {
-    *--p = static_cast<char>('0' + x);
-  }
-  return p;
+  auto top = static_cast<std::uint32_t>(value);
+  WriteEightDigits(top, p - 8);  // its leading zeros lie in front of the digits
+  return p - DigitCount(top);
 }
 
 }  // namespace
@@ -133,7 +142,7 @@ char* WriteDigitsBackward(std::uint64_t value, char* end) {
 bool PackNumber(const char* chars, std::size_t n, std::uint64_t* packed) {
   const char* p = chars;
   const char* end = chars + n;
-  std::uint64_t negative = p < end && *p == '-';
+  bool negative = p < end && *p == '-';
   p += negative;
   if (p == end || (*p == '0' && p + 1 < end && p[1] != '.')) return false;
   std::uint64_t digits = 0;
@@ -147,28 +156,52 @@ bool PackNumber(const char* chars, std::size_t n, std::uint64_t* packed) {
   if (p != end || whole + fraction > kPackedMaxDigits || digits >= kPackedDigitLimit) {
     return false;
   }
-  *packed = digits << 7 | std::uint64_t{fraction} << 2 | negative << 1 | 1;
+  *packed = MakePacked(digits, fraction, negative);
   return true;
 }
 
-std::size_t UnpackNumber(std::uint64_t packed, char* out) {
-  unsigned fraction = (packed >> 2) & 31;
-  char digits[kPackedLength];
-  char* end = digits + sizeof digits;
-  char* first = WriteDigitsBackward(packed >> 7, end);
-  while (end - first <= static_cast<std::ptrdiff_t>(fraction)) *--first = '0';
-  char* to = out;
-  if (packed & 2) *to++ = '-';
-  std::size_t whole = static_cast<std::size_t>(end - first) - fraction;
-  std::memcpy(to, first, whole);
-  to += whole;
-  if (fraction) {
-    *to++ = '.';
-    std::memcpy(to, first + whole, fraction);
-    to += fraction;
+namespace {
+
+constexpr std::size_t kCopy = 32;
+
+void CopyFixed(char* to, const char* from) { std::memcpy(to, from, kCopy); }
+
+void CopyFixed(char16_t* to, const char* from) {  // widened
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kCopy; i += 16) {
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chars, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chars, zero));
   }
-  return static_cast<std::size_t>(to - out);
+#else
+  for (std::size_t i = 0; i < kCopy; ++i) to[i] = static_cast<unsigned char>(from[i]);
+#endif
 }
+
+template <typename Char>
+std::size_t Unpack(std::uint64_t packed, Char* out) {
+  // The digits end at the middle of a block of '0's, which gives the zeros in front of a
+  // fraction; the two parts are moved with copies of a fixed kCopy chars (out has the room).
+  unsigned fraction = (packed >> 2) & 31;
+  char digits[2 * kCopy + 8];
+  std::memset(digits, '0', sizeof digits);
+  char* end = digits + kCopy + 8;
+  char* first = WriteDigitsBackward(packed >> 7, end);
+  if (end - first <= static_cast<std::ptrdiff_t>(fraction)) first = end - fraction - 1;
+  std::size_t sign = (packed >> 1) & 1, whole = static_cast<std::size_t>(end - first) - fraction;
+  out[0] = '-';
+  CopyFixed(out + sign, first);
+  if (fraction == 0) return sign + whole;
+  out[sign + whole] = '.';
+  CopyFixed(out + sign + whole + 1, first + whole);
+  return sign + whole + 1 + fraction;
+}
+
+}  // namespace
+
+std::size_t UnpackNumber(std::uint64_t packed, char* out) { return Unpack(packed, out); }
+std::size_t UnpackNumber(std::uint64_t packed, char16_t* out) { return Unpack(packed, out); }
 
 double PackedDouble(std::uint64_t packed) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -30,12 +30,21 @@ std::int64_t TruncateToInt64(double value);
 // digits, read as one integer, stay below 2^57 are kept in 64 bits instead of a text: bit 0 set
 // (a text pointer never has it), bit 1 the sign, bits 2 to 6 the count of fraction digits, the
 // rest the digits. The literal is given back exactly, as it is the only text of its digits.
-inline constexpr std::size_t kPackedLength = 40;  // room for the longest literal unpacked
+// Room UnpackNumber needs: the longest literal is 34 chars, it writes some behind.
+inline constexpr std::size_t kPackedLength = 72;
+inline constexpr std::uint64_t kPackedDigitLimit = std::uint64_t{1} << 57;
+inline constexpr unsigned kPackedMaxDigits = 18;
 inline bool IsPacked(std::uint64_t bits) { return (bits & 1) != 0; }
+// The packed form of digits (below kPackedDigitLimit) with fraction digits among them.
+inline std::uint64_t MakePacked(std::uint64_t digits, unsigned fraction, bool negative) {
+  return digits << 7 | std::uint64_t{fraction} << 2 | std::uint64_t{negative} << 1 | 1;
+}
+inline bool PackedIsInteger(std::uint64_t packed) { return ((packed >> 2) & 31) == 0; }
 // Packs the literal of n chars into *packed; false when it has another form.
 bool PackNumber(const char* chars, std::size_t n, std::uint64_t* packed);
-// Writes the literal into out (kPackedLength chars) and returns its length.
+// Writes the literal into out (of kPackedLength chars) and returns its length.
 std::size_t UnpackNumber(std::uint64_t packed, char* out);
+std::size_t UnpackNumber(std::uint64_t packed, char16_t* out);
 double PackedDouble(std::uint64_t packed);
 // The integer of a literal without fraction digits.
 std::int64_t PackedInt64(std::uint64_t packed);

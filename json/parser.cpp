@@ -207,6 +207,72 @@ std::int32_t ScanShortNumber(const char16_t* units, std::int32_t available, char
   return k;
 }
 
+// The value of the four digit units at units (see AllDigits).
+std::uint32_t FourDigits(const char16_t* units) {
+  return (units[0] - u'0') * 1000u + (units[1] - u'0') * 100u + (units[2] - u'0') * 10u +
+         (units[3] - u'0');
+}
+
+// Reads the run of digits at units[k] on into *digits (as decimal digits appended to it), eight
+// or four at a time where it can: a digit at a time, each step waits for the one before.
+// Returns where the run ends. Digits beyond 18 in all make *digits meaningless, not undefined.
+std::int32_t ReadDigits(const char16_t* units, std::int32_t k, std::int32_t available,
+                        std::uint64_t* digits) {
+  std::uint64_t value = *digits;
+#if defined(__SSE2__)
+  while (k + 8 <= available) {
+    __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k)),
+                              _mm_set1_epi16(u'0'));
+    __m128i in = _mm_and_si128(_mm_cmpgt_epi16(d, _mm_set1_epi16(-1)),
+                               _mm_cmplt_epi16(d, _mm_set1_epi16(10)));
+    if (_mm_movemask_epi8(in) != 0xffff) break;
+    // Pairs, then pairs of pairs: four values of two digits, two of four.
+    __m128i pairs = _mm_madd_epi16(d, _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
+    __m128i quads = _mm_madd_epi16(_mm_packs_epi32(pairs, pairs),
+                                   _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(quads));
+    auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(quads, 4)));
+    value = value * 100000000 + (high * 10000 + low);
+    k += 8;
+  }
+#endif
+  for (; k + 4 <= available && AllDigits(units + k); k += 4) {
+    value = value * 10000 + FourDigits(units + k);
+  }
+  for (; k < available && units[k] >= u'0' && units[k] <= u'9'; ++k) {
+    value = value * 10 + (units[k] - u'0');
+  }
+  *digits = value;
+  return k;
+}
+
+// A number token of the form a packed number keeps (see PackNumber) at units, ended by a unit
+// that is none of a number's (a blank may be one): its length, *packed set. 0 for any other.
+std::int32_t ScanPlainNumber(const char16_t* units, std::int32_t available, std::uint64_t* packed) {
+  const bool negative = units[0] == u'-';
+  std::uint64_t digits = 0;
+  const std::int32_t wholeStart = negative;
+  std::int32_t k = ReadDigits(units, wholeStart, available, &digits);
+  const std::int32_t whole = k - wholeStart;
+  if (whole == 0 || (whole > 1 && units[wholeStart] == u'0')) return 0;
+  std::int32_t fraction = 0;
+  if (k < available && units[k] == u'.') {
+    const std::int32_t fractionStart = ++k;
+    k = ReadDigits(units, k, available, &digits);
+    fraction = k - fractionStart;
+    if (fraction == 0) return 0;
+  }
+  if (k < available && units[k] < 128) {
+    NumberUnit next = kNumberUnits.of[units[k]];
+    if (next != kNotNumber && next != kSkipped) return 0;
+  }
+  if (static_cast<unsigned>(whole + fraction) > kPackedMaxDigits || digits >= kPackedDigitLimit) {
+    return 0;
+  }
+  *packed = MakePacked(digits, static_cast<unsigned>(fraction), negative);
+  return k;
+}
+
 #if defined(__SSE2__)
 // How many of the eight units at units, from the first on, lie in '-'..'9' (a number's units
 // but for exponents and '+').
@@ -255,6 +321,7 @@ class Parser {
   [[gnu::noinline]] bool ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code);
   std::int32_t StoreNumber(std::int32_t g, const char* chars, std::int32_t n, bool isDouble,
                            ValueNode* array);
+  std::int32_t StorePacked(std::int32_t g, std::uint64_t packed, ValueNode* array);
   std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
   ValueNode* MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code);
   bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
@@ -622,14 +689,16 @@ bool Parser::PlainMember(std::int32_t& i, std::int32_t* code) {
 bool Parser::ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code) {
   char16_t c = s_[i];
   if (!((c >= u'0' && c <= u'9') || c == u'-')) return false;
+  std::uint64_t packed = 0;
   char chars[kShortNumber];
   bool isDouble = false;
-  std::int32_t n = ScanShortNumber(s_ + i, length_ - i, chars, &isDouble);
+  std::int32_t n = ScanPlainNumber(s_ + i, length_ - i, &packed);
+  if (n == 0) n = ScanShortNumber(s_ + i, length_ - i, chars, &isDouble);
   if (n == 0) return false;
   std::int32_t g = i, at = SkipBlanks(i + n);
   if (at >= length_ || (s_[at] != u',' && s_[at] != u']')) return false;
   i = at;
-  *code = StoreNumber(g, chars, n, isDouble, array);
+  *code = packed ? StorePacked(g, packed, array) : StoreNumber(g, chars, n, isDouble, array);
   if (*code == kOk && s_[i] == u']') *code = Close(i);
   return true;
 }
@@ -643,6 +712,17 @@ std::int32_t Parser::StoreNumber(std::int32_t g, const char* chars, std::int32_t
     arena_->Free(node, sizeof(ValueNode));
     return Fail(kNoMemory, g);
   }
+  if (!AddPending(array, node)) {
+    FreeSubtree(arena_, node);
+    return Fail(kNoMemory, g);
+  }
+  return kOk;
+}
+
+std::int32_t Parser::StorePacked(std::int32_t g, std::uint64_t packed, ValueNode* array) {
+  ValueNode* node = NewParsedNode(PackedIsInteger(packed) ? kInteger : kDouble);
+  if (!node) return Fail(kNoMemory, g);
+  node->value.bits = packed;
   if (!AddPending(array, node)) {
     FreeSubtree(arena_, node);
     return Fail(kNoMemory, g);
@@ -710,25 +790,22 @@ bool Parser::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool es
     node->value.flag = token[0] == u't';
     return true;
   }
-  // The number check runs over the text's copy as it is made: a number text is ASCII. A short
-  // one is copied to the stack first, as it is usually kept packed.
+  // The usual number is kept packed; any other is checked over its text's copy as it is made
+  // (a number text is ASCII).
+  if (std::uint64_t packed; ScanPlainNumber(token, n, &packed) == n) {
+    SetKind(node, PackedIsInteger(packed) ? kInteger : kDouble);
+    node->value.bits = packed;
+    return true;
+  }
+  char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
+  if (!number) return *code = Fail(kNoMemory, g), false;
   bool isDouble = false;
-  if (n < kShortNumber) {
-    char chars[kShortNumber];
-    if (!CopyNumber(token, n, chars, &isDouble)) return *code = Fail(kBadToken, g), false;
-    if (!StoreNumberLiteral(arena_, node, std::string_view(chars, static_cast<std::size_t>(n)))) {
-      return *code = Fail(kNoMemory, g), false;
-    }
-  } else {
-    char* number = NewNumberBlock(arena_, static_cast<std::size_t>(n));
-    if (!number) return *code = Fail(kNoMemory, g), false;
-    if (!CopyNumber(token, n, number, &isDouble)) {
-      FreeNumberText(arena_, number);
-      return *code = Fail(kBadToken, g), false;
-    }
-    node->value.number = number;
+  if (!CopyNumber(token, n, number, &isDouble)) {
+    FreeNumberText(arena_, number);
+    return *code = Fail(kBadToken, g), false;
   }
   SetKind(node, isDouble ? kDouble : kInteger);
+  node->value.number = number;
   return true;
 }
 

@@ -50,6 +50,7 @@ class Builder {
     for (std::size_t i = 0; i < chars.size(); ++i) to[i] = static_cast<unsigned char>(chars[i]);
     used_ += chars.size();
   }
+  void PutPacked(std::uint64_t packed) { used_ += UnpackNumber(packed, Reserve(kPackedLength)); }
   void PutTabs(std::size_t count) {
     for (; count > kPiece; count -= kPiece) PutTabs(kPiece);
     char16_t* to = Reserve(count);
@@ -188,11 +189,14 @@ class Writer {
         out_.PutAscii("null");
         return true;
       case kDouble:
-      case kInteger: {
-        NumberBuffer buffer;
-        out_.PutAscii(NumberText(node, buffer));
+      case kInteger:
+        if (IsPacked(node->value.bits)) {
+          out_.PutPacked(node->value.bits);
+        } else {
+          NumberBuffer buffer;
+          out_.PutAscii(NumberText(node, buffer));
+        }
         return true;
-      }
       case kBoolean:
         out_.PutAscii(node->value.flag ? "true" : "false");
         return true;
