@@ -64,8 +64,8 @@ class HostApi {
   const std::string& apiTable() const { return apiTable_; }
 
   // One wrapper per host operation. Arguments follow the row's kinds; optional ones may be
-  // left out from the end, or in between with `kestrave::omit`; a nullptr variable counts as
-  // left out.
+  // left out from the end, or in between with `kestrave::omit` (or std::nullopt, or an empty
+  // std::optional); a nullptr variable counts as left out.
 #define KESTRAVE_HOST_OP(Family, Method, Name, Result, ...)                         \
   template <class... A>                                                             \
   detail::ResultType<HostResult::Result> Method(A&&... a) const {                   \
@@ -125,7 +125,23 @@ constexpr bool CallerOrderIsPermutation() {
 }
 
 template <class A>
-constexpr bool kIsOmit = std::is_same_v<std::remove_cvref_t<A>, Omit>;
+constexpr bool kIsOmit = std::is_same_v<std::remove_cvref_t<A>, Omit> ||
+                         std::is_same_v<std::remove_cvref_t<A>, std::nullopt_t>;
+
+template <class A>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
+
+// What a given argument holds: itself, or the value of an engaged std::optional (null for an
+// empty one).
+template <class A>
+auto* GivenOf(A& arg) {
+  if constexpr (kIsOptional<std::remove_cvref_t<A>>)
+    return arg ? &*arg : nullptr;
+  else
+    return &arg;
+}
 
 // The caller's argument for the host's word I, or Omit when it was left out.
 template <class Kind, std::size_t I, class Args>
@@ -145,20 +161,27 @@ void PlaceArg(ArgWords& words, Args& args, Temps& temps) {
     static_assert(Kind::kOptional, "a required argument of this host operation is missing");
     Kind::PutDefault(words, std::get<I>(temps));
   } else {
-    Kind::Put(words, arg, std::get<I>(temps));
+    static_assert(Kind::kOptional || !kIsOptional<std::remove_cvref_t<decltype(arg)>>,
+                  "a required argument may not be a std::optional");
+    if (auto* given = GivenOf(arg))
+      Kind::Put(words, *given, std::get<I>(temps));
+    else
+      Kind::PutDefault(words, std::get<I>(temps));
   }
 }
 
 template <class Kind, std::size_t I, class Args, class Temps>
 void AfterCall(Args& args, Temps& temps) {
   auto&& arg = ArgFor<Kind, I>(args);
-  if constexpr (!kIsOmit<decltype(arg)>) Kind::After(arg, std::get<I>(temps));
+  if constexpr (!kIsOmit<decltype(arg)>)
+    if (auto* given = GivenOf(arg)) Kind::After(*given, std::get<I>(temps));
 }
 
 template <class Kind, std::size_t I, class Args>
 void BeforeCall(Args& args) {
   auto&& arg = ArgFor<Kind, I>(args);
-  if constexpr (!kIsOmit<decltype(arg)>) Kind::Before(arg);
+  if constexpr (!kIsOmit<decltype(arg)>)
+    if (auto* given = GivenOf(arg)) Kind::Before(*given);
 }
 
 }  // namespace detail

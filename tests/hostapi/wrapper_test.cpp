@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -201,6 +202,16 @@ const Case kCases[] = {
     {"取收款链接", [](const HostApi& a) { a.GetPaymentLink(1, 0, "t"); }, {"1", "5000000", "t"}},
     {"取收款链接", [](const HostApi& a) { a.GetPaymentLink(1, -1, "t"); }, {"1", "5000000", "t"}},
     {"取收款链接", [](const HostApi& a) { a.GetPaymentLink(1, 1, "t"); }, {"1", "1", "t"}},
+    // An optional argument may also be left out as std::nullopt or an empty std::optional.
+    {"取收款链接",
+     [](const HostApi& a) { a.GetPaymentLink(1, std::nullopt, "t"); },
+     {"1", "5000000", "t"}},
+    {"取收款链接",
+     [](const HostApi& a) { a.GetPaymentLink(1, std::optional<std::int32_t>(), "t"); },
+     {"1", "5000000", "t"}},
+    {"取收款链接",
+     [](const HostApi& a) { a.GetPaymentLink(1, std::optional<int>(3), "t"); },
+     {"1", "3", "t"}},
     {"置文件下载", [](const HostApi& a) { a.SetFileDownload("u", "p"); }, {"u", "p", "0", "", "0"}},
     {"创建子频道",
      [](const HostApi& a) {
