@@ -192,7 +192,7 @@ def row_line(row, kit):
         decl = kit.get(row["method"])
         what = f"`{decl}`; " if decl else ""
         return (f"| {method} | {name} | {what}the host receives {host_words(row)} "
-                f"| {RESULTS[row['result']]} |")
+                f"| the member's; the host returns {RESULTS[row['result']]} |")
     order = caller_order(row["kinds"])
     args = (word_list(row, order, False) or "none") + notes(row, order)
     return f"| {method} | {name} | {args} | {RESULTS[row['result']]} |"
