@@ -56,6 +56,7 @@ TEST(Scenario, MistakesAreNamed) {
        "expect.notCalled: \"x\" is no host operation"},
       {R"({"expect": {"messages": [{"text": "hi"}]}})", "needs \"to\" (a friend) or \"group\""},
       {R"({"expect": {"files": [{"size": 3}]}})", "an entry without \"path\""},
+      {R"({"expect": {"files": [{"path": "a", "sha256": "abc"}]}})", "is not 64 hex digits"},
       {R"({"expect": {"files": [{"path": "${NO_SUCH_NAME_HERE}x"}]}})",
        "nothing defines the placeholder ${NO_SUCH_NAME_HERE}"},
   };

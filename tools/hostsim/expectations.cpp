@@ -27,6 +27,9 @@ FileExpectation ReadFileEntry(const Scenario& s, const json::JsonNode& node,
   f.absent = node.GetBoolA("absent");
   if (node.ExistsA("size")) f.size = static_cast<std::uint64_t>(node.GetInt64A("size"));
   f.sha256 = Lower(s.Text(node, "sha256"));
+  if (!f.sha256.empty() && (f.sha256.size() != 64 ||
+                            f.sha256.find_first_not_of("0123456789abcdef") != std::string::npos))
+    throw ScenarioError(Cat("expect.files: \"sha256\" of ", f.path, " is not 64 hex digits"));
   return f;
 }
 
