@@ -98,8 +98,6 @@ TEST(Registration, ProblemsAreNamed) {
        {"member \"banproaddres\" is not a whole number"}},
       {Registration("\"setproaddres\":0", "\"setproaddres\":16"),
        {"member \"setproaddres\": 16 is not inside the plug-in"}},
-      {Registration("\"输出日志\":{\"desc\":\"logs\"}", "\"no such op\":{\"desc\":\"x\"}"),
-       {"permissions for operations the host does not know: no such op"}},
       {Registration("{\"desc\":\"logs\"}", "{}"), {"permissions without \"desc\": 输出日志"}},
       {Registration(",\"data\":{\"needapilist\":{\"输出日志\":{\"desc\":\"logs\"}}}", ""),
        {"member \"data\" with the object \"needapilist\" is missing"}},
@@ -116,6 +114,12 @@ TEST(Registration, ProblemsAreNamed) {
   EXPECT_EQ(r.Address("useproaddres"), reinterpret_cast<std::uintptr_t>(&ScenarioProblem));
   EXPECT_EQ(r.Address("friendmsaddres"), 0u);
   EXPECT_EQ(r.permissions, std::vector<std::string>{"输出日志"});
+  const auto unknown = ReadRegistration(
+      Registration("\"输出日志\":{\"desc\":\"logs\"}", "\"no such op\":{\"desc\":\"x\"}").c_str(),
+      self);
+  EXPECT_EQ(unknown.problems, std::vector<std::string>{});
+  EXPECT_EQ(unknown.notes, std::vector<std::string>{
+                               "permissions for operations this host does not offer: no such op"});
   EXPECT_EQ(ReadRegistration(nullptr, self).problems,
             std::vector<std::string>{"\"初始化\" returned no text"});
 }

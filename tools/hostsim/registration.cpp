@@ -81,7 +81,7 @@ void ReadPermissions(const json::JsonObject& doc, Registration& r) {
     r.permissions.push_back(std::move(name));
   }
   if (!unknown.empty())
-    r.problems.push_back(Cat("permissions for operations the host does not know: ", List(unknown)));
+    r.notes.push_back(Cat("permissions for operations this host does not offer: ", List(unknown)));
   if (!undescribed.empty())
     r.problems.push_back(Cat("permissions without \"desc\": ", List(undescribed)));
 }
@@ -160,7 +160,8 @@ void PrintRegistration(const Registration& r, HMODULE module, Reporter& report) 
       {TextField("name", r.name), TextField("version", r.version), TextField("author", r.author),
        TextField("sdkv", r.sdkv), TextField("description", r.description),
        ListField("entries", entries), ListField("unregistered", missing),
-       ListField("permissions", r.permissions), ListField("problems", r.problems)});
+       ListField("permissions", r.permissions), ListField("problems", r.problems),
+       ListField("notes", r.notes)});
   if (report.json()) return;
   report.Emit("", Cat("  description: ", OneLine(r.description)), {});
   std::string line = Cat("  entry points (", std::to_string(entries.size()), " of ",
@@ -176,6 +177,7 @@ void PrintRegistration(const Registration& r, HMODULE module, Reporter& report) 
               {});
   if (r.problems.empty()) report.Emit("", "  problems: none", {});
   for (const std::string& p : r.problems) report.Emit("", Cat("  problem: ", p), {});
+  for (const std::string& n : r.notes) report.Emit("", Cat("  note: ", n), {});
 }
 
 }  // namespace kestrave::hostsim

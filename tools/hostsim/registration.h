@@ -25,6 +25,8 @@ struct Registration {
   std::vector<EntryPoint> entries;
   std::vector<std::string> permissions;  // operation names, in the order requested
   std::vector<std::string> problems;
+  // What is not wrong but may surprise: permissions for operations this host does not offer.
+  std::vector<std::string> notes;
 
   // The registered address of the entry point member, or 0.
   std::uint32_t Address(std::string_view member) const;
