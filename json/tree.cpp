@@ -832,13 +832,19 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
 // Members into a compact table made for them.
 bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   MemberTable* table = object->value.table;
+  std::uint64_t seen = 0;  // a bit for each low six bits of the hashes so far
   for (std::int32_t k = 0; k < count; ++k) {
     ValueNode* node = children[k].node;
     const KeyRef& key = children[k].key;
     SetParent(node, object);
-    // A repeated key has the hash of an earlier child: only then is the table searched.
+    // A repeated key has the hash of an earlier child: only then is the table searched, and
+    // the earlier hashes only when one of them shares the key's bit.
+    std::uint64_t bit = std::uint64_t{1} << (static_cast<std::uint32_t>(key.hash) & 63);
     bool repeated = false;
-    for (std::int32_t j = 0; j < k && !repeated; ++j) repeated = children[j].key.hash == key.hash;
+    for (std::int32_t j = 0; (seen & bit) && j < k && !repeated; ++j) {
+      repeated = children[j].key.hash == key.hash;
+    }
+    seen |= bit;
     if (ValueNode* old = repeated ? FindMember(table, key) : nullptr) {
       ReplaceMember(arena, old, node);
     } else {
