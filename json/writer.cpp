@@ -1,6 +1,9 @@
 #include "json/writer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/copy.h"
 #include "json/pod_stack.h"
@@ -98,16 +101,41 @@ class Builder {
       CopyItems(to, text.data(), text.size());
       return text.size();
     }
-    for (char16_t unit : text) {
-      char16_t letter = unit < 128 ? table->letter[unit] : 0;
-      if (letter) {
-        to[k++] = u'\\';
-        to[k++] = letter;
-      } else {
-        to[k++] = unit;
-      }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units a step while none needs an escape: a unit below 14, a quote, a backslash, for
+    // keys a slash. At one, the units before it are kept and the unit is looked up below.
+    const __m128i below = _mm_set1_epi16(14), quote = _mm_set1_epi16(u'"'),
+                  backslash = _mm_set1_epi16(u'\\'),
+                  solidus = _mm_set1_epi16(table == &kKeyEscapes ? u'/' : u'"');
+    while (i + 8 <= text.size()) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);  // the room of every unit doubled
+      // Units of 0x8000 and above are negative as signed: kept out of the low test.
+      __m128i low = _mm_andnot_si128(_mm_srai_epi16(v, 15), _mm_cmplt_epi16(v, below));
+      __m128i hit =
+          _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(v, quote)),
+                       _mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, solidus)));
+      int mask = _mm_movemask_epi8(hit);
+      std::size_t plain = mask ? static_cast<std::size_t>(__builtin_ctz(mask)) / 2 : 8;
+      i += plain;
+      k += plain;
+      if (mask) k += EscapeUnit(text[i++], table, to + k);
     }
+#endif
+    for (; i < text.size(); ++i) k += EscapeUnit(text[i], table, to + k);
     return k;
+  }
+  // Writes one unit, escaped when the table has a letter for it; returns the units written.
+  static std::size_t EscapeUnit(char16_t unit, const EscapeTable* table, char16_t* to) {
+    char16_t letter = unit < 128 ? table->letter[unit] : 0;
+    if (!letter) {
+      to[0] = unit;
+      return 1;
+    }
+    to[0] = u'\\';
+    to[1] = letter;
+    return 2;
   }
 
   std::u16string& out_;

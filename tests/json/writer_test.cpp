@@ -36,6 +36,40 @@ TEST(Writer, Compact) {
   }
 }
 
+// Escapes found at every place of texts longer than a step of the writer's scan, in keys and
+// values: the units around them are kept, units that need none (high ones too) stay as they are.
+TEST(Writer, EscapesAtEveryPlaceOfLongTexts) {
+  struct Row {
+    char16_t unit;
+    std::u16string_view inKey;
+    std::u16string_view inValue;
+  };
+  const Row rows[] = {
+      {u'"', u"\\\"", u"\\\""},          {u'\\', u"\\\\", u"\\\\"},
+      {u'\n', u"\\n", u"\\n"},           {u'\r', u"\\r", u"\\r"},
+      {u'\b', u"\\b", u"\\b"},           {u'\x01', u"\x01", u"\x01"},
+      {u'\x0e', u"\x0e", u"\x0e"},       {u'/', u"\\/", u"/"},
+      {u'\x7f', u"\x7f", u"\x7f"},       {u'\u8000', u"\u8000", u"\u8000"},
+      {u'\uffff', u"\uffff", u"\uffff"},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      SCOPED_TRACE(testing::Cat({std::to_string(row.unit), " at ", std::to_string(at)}));
+      std::u16string text(20, u'a');
+      text[at] = row.unit;
+      JsonObject document;
+      document.ResetA();
+      ASSERT_TRUE(document.SetStringW(u"v", text));
+      std::u16string head(at, u'a'), tail(19 - at, u'a');
+      EXPECT_EQ(document.ToJsonW(u"v"), u"\"" + head + std::u16string(row.inValue) + tail + u"\"");
+      JsonObject keyed;
+      keyed.ResetA();
+      ASSERT_TRUE(keyed.AddMemberW(u"", text, kNull).IsBound());
+      EXPECT_EQ(keyed.ToJsonW(), u"{\"" + head + std::u16string(row.inKey) + tail + u"\":null}");
+    }
+  }
+}
+
 TEST(Writer, ToJsonAOfPaths) {
   JsonObject document = Parsed("{\"a\":\"abc\",\"n\":+7,\"z\":\"\\u4e2d\"}");
   EXPECT_EQ(document.ToJsonA("a"), "\"abc\"");
