@@ -327,6 +327,9 @@ class Parser {
   bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
                   std::int32_t* code);
   bool PendingKey(KeyRef* key);
+  // A key the cache lacks: made and put into its slot. Kept apart from the lookup, which every
+  // member runs, as only the first use of a key comes here.
+  [[gnu::noinline]] bool CacheKey(std::uint32_t slot, std::u16string_view units);
   bool AddPending(ValueNode* container, ValueNode* node);
   std::int32_t Close(std::int32_t i);
   void FreePending();
@@ -823,21 +826,27 @@ bool Parser::PendingKey(KeyRef* key) {
   std::uint32_t slot = print % kKeyCacheSize;
   CachedKey& cached = keys_[slot];
   if (!cached.text || cached.length != length || !SameUnits(cached.text, units.data(), length)) {
-    std::int32_t fresh = HashKey(units.data(), length);
-    const char16_t* text = NewKey(arena_, units.data(), length, fresh, true);
-    if (!text) return false;
-    // The key put out of its slot may still be waiting for its container: it is given back
-    // when the parse ends, with the ones in the cache.
-    if (!cached.text) {
-      filled_[filledCount_++] = static_cast<std::uint16_t>(slot);
-    } else if (!retired_.Push(cached.text)) {
-      FreeKey(arena_, text);
-      return false;
-    }
-    cached = {fresh, static_cast<std::uint32_t>(length), text};
+    if (!CacheKey(slot, units)) return false;
   }
   std::int32_t hash = cached.hash;
   *key = KeyRef{cached.text, static_cast<std::uint32_t>(units.size()), hash, cached.text};
+  return true;
+}
+
+bool Parser::CacheKey(std::uint32_t slot, std::u16string_view units) {
+  CachedKey& cached = keys_[slot];
+  std::int32_t hash = HashKey(units.data(), units.size());
+  const char16_t* text = NewKey(arena_, units.data(), units.size(), hash, true);
+  if (!text) return false;
+  // The key put out of its slot may still be waiting for its container: it is given back
+  // when the parse ends, with the ones in the cache.
+  if (!cached.text) {
+    filled_[filledCount_++] = static_cast<std::uint16_t>(slot);
+  } else if (!retired_.Push(cached.text)) {
+    FreeKey(arena_, text);
+    return false;
+  }
+  cached = {hash, static_cast<std::uint32_t>(units.size()), text};
   return true;
 }
 
