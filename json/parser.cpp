@@ -866,7 +866,9 @@ std::int32_t Parser::Close(std::int32_t i) {
   PendingChild* first = count ? &children_.At(frame.firstChild) : nullptr;
   // The target keeps what it had: {} into a fresh document leaves an object without storage.
   bool keep = count == 0 && frame.node == target_;
-  if (!keep && !AdoptChildren(arena_, frame.node, first, static_cast<std::int32_t>(count))) {
+  if (!keep && count == 0 && Kind(frame.node) == kArray) {
+    frame.node->value.list = SharedEmptyList();
+  } else if (!keep && !AdoptChildren(arena_, frame.node, first, static_cast<std::int32_t>(count))) {
     return Fail(kNoMemory, i);
   }
   children_.Truncate(frame.firstChild);

@@ -211,7 +211,7 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       if (!IsPacked(node->value.bits)) FreeNumberText(arena, node->value.number);
       break;
     case kArray:
-      if (NodeList* list = node->value.list) {
+      if (NodeList* list = node->value.list; list && list != SharedEmptyList()) {
         for (std::int32_t i = 0; i < list->count; ++i) {
           SetParent(list->items[i], *stack);
           *stack = list->items[i];
@@ -627,8 +627,15 @@ bool EnsureObject(Arena* arena, ValueNode* object) {
 
 bool EnsureArray(Arena* arena, ValueNode* array) {
   if (Kind(array) != kArray) return ToArray(arena, array, 0);
-  if (!array->value.list) return (array->value.list = NewList(arena, 0)) != nullptr;
+  if (!array->value.list || array->value.list == SharedEmptyList()) {
+    return (array->value.list = NewList(arena, 0)) != nullptr;
+  }
   return true;
+}
+
+NodeList* SharedEmptyList() {
+  static NodeList empty{0, 0, nullptr};
+  return &empty;
 }
 
 ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {

@@ -194,6 +194,10 @@ struct PendingChild {
 // Each child taken is set to nullptr in children; on failure the rest stay for the caller.
 bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count);
 
+// The list of every parsed empty array (many documents hold thousands): never written, as
+// every change of an array goes through EnsureArray, which gives it a list of its own first.
+NodeList* SharedEmptyList();
+
 // Children in order: members of an object, elements of an array; none for other kinds.
 const NodeList* ChildList(const ValueNode* node);
 std::int32_t ChildCount(const ValueNode* node);

@@ -111,6 +111,48 @@ TEST(Tree, ClearedObjectHasNoContainer) {
   EXPECT_EQ(Compact(document), R"({"o":{"b":2}})");
 }
 
+// Parsed empty arrays share one list; each change gives the changed array a list of its own
+// and leaves the others empty.
+TEST(Tree, ParsedEmptyArraysShareTheirList) {
+  struct Row {
+    const char* change;
+    void (*apply)(JsonObject& document, const JsonObject& other);
+    const char* result;
+  };
+  const Row rows[] = {
+      {"append", [](JsonObject& d, const JsonObject&) { d.AppendElementA("a", kNull); },
+       R"({"a":[null],"b":[],"c":[[]]})"},
+      {"insert", [](JsonObject& d, const JsonObject&) { d.InsertElementA("c[0]", 0, kNull); },
+       R"({"a":[],"b":[],"c":[[null]]})"},
+      {"set copy",
+       [](JsonObject& d, const JsonObject& o) { d.SetElementCopyA("a", 1, o.GetMemberA("", "x")); },
+       R"({"a":[null,7],"b":[],"c":[[]]})"},
+      {"append elements",
+       [](JsonObject& d, const JsonObject& o) { d.AppendElementsA("b", o.GetMemberA("", "y")); },
+       R"({"a":[],"b":[1,2],"c":[[]]})"},
+      {"from an empty one",
+       [](JsonObject& d, const JsonObject&) { d.AppendElementsA("a", d.GetMemberA("", "b")); },
+       R"({"a":[],"b":[],"c":[[]]})"},
+      {"remove and sort",
+       [](JsonObject& d, const JsonObject&) {
+         d.RemoveElementA("a", 0);
+         d.SortA("b", [](const JsonNode&, const JsonNode&, std::intptr_t) { return 0; });
+       },
+       R"({"a":[],"b":[],"c":[[]]})"},
+      {"clear", [](JsonObject& d, const JsonObject&) { d.ClearA("c"); },
+       R"({"a":[],"b":[],"c":[]})"},
+  };
+  JsonObject other = testing::Parsed(R"({"x":7,"y":[1,2]})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    JsonObject document = testing::Parsed(R"({"a":[],"b":[],"c":[[]]})");
+    row.apply(document, other);
+    EXPECT_EQ(Compact(document), row.result);
+    JsonObject fresh = testing::Parsed("[[],[]]");  // the shared list is still empty
+    EXPECT_EQ(Compact(fresh), "[[],[]]");
+  }
+}
+
 TEST(Tree, ListGrowth) {
   JsonObject document = testing::Parsed("[]");
   for (int i = 0; i < 9; ++i) document.AppendElementA("", kNull);
