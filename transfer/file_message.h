@@ -1,7 +1,6 @@
 // Recognising the host's file code in a message text and cutting out what the transfer needs.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +18,5 @@ struct FileReference {
 // Private chats give the identifier after ",fileId="; group chats everything after "[file,".
 FileReference CutPrivateFileMessage(std::string_view messageText);
 FileReference CutGroupFileMessage(std::string_view messageText);
-
-// The name a received file is stored under: the last part of `name` after any backslash, slash
-// or colon, in a form Windows accepts as a plain file name. Forbidden characters become "_",
-// trailing dots and spaces go, and a device name such as "nul.txt" gets a leading "_". No save
-// name when nothing usable is left.
-std::optional<std::string> SaveName(std::string_view name);
 
 }  // namespace kestrave

@@ -1,7 +1,7 @@
 #include "transfer/transfer_steps.h"
 
 #include "json/json.h"
-#include "transfer/file_message.h"
+#include "transfer/save_path.h"
 #include "transfer/settings.h"
 
 namespace kestrave {
@@ -20,9 +20,9 @@ std::string DownloadUrlOf(const std::string& downloadInformation) {
 
 void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std::string& directory,
                            std::string_view name) {
-  const std::optional<std::string> saveName = SaveName(name);
-  if (!saveName) return;
-  api.SetFileDownload(url, directory + *saveName);
+  const std::optional<std::string> savePath = ReserveSavePath(directory, name);
+  if (!savePath) return;
+  api.SetFileDownload(url, *savePath);
 }
 
 bool LinkReplyWanted(std::string_view settingsPath) {

@@ -16,8 +16,8 @@ std::string ReadDirectorySetting(std::string_view settingsPath);
 // or has no such member.
 std::string DownloadUrlOf(const std::string& downloadInformation);
 
-// Has the host download `url` into `directory` under the save name of `name`; nothing happens
-// when the name gives no save name.
+// Has the host download `url` into `directory` under a save name of `name` that no other file
+// there has (ReserveSavePath); nothing happens when there is none.
 void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std::string& directory,
                            std::string_view name);
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
-
 namespace kestrave {
 namespace {
 
@@ -51,60 +48,6 @@ TEST(FileMessage, CutsIdentifierAndNameForBothChats) {
     EXPECT_EQ(groupFile.identifier, c.groupIdentifier) << c.text;
     EXPECT_EQ(privateFile.name, c.name) << c.text;
     EXPECT_EQ(groupFile.name, c.name) << c.text;
-  }
-}
-
-// nullptr stands for "no save name".
-TEST(FileMessage, SaveNameIsTheLastPartInASafeWindowsForm) {
-  struct Case {
-    std::string name;
-    const char* saveName;
-  };
-  const Case cases[] = {
-      {"x.txt", "x.txt"},
-      {"..\\..\\run.bat", "run.bat"},
-      {"a/b/c.txt", "c.txt"},
-      {"C:evil.txt", "evil.txt"},
-      {"dir\\", nullptr},
-      {"..", nullptr},
-      {".", nullptr},
-      {"", nullptr},
-      {"dir\\..", nullptr},
-      // Second bytes 0x5C and 0x7C belong to their characters.
-      {"乗.txt", "乗.txt"},
-      {"嘰墊億.doc", "嘰墊億.doc"},
-      {"a\\乗", "乗"},
-      {"億", "億"},
-      {"表格\\能.txt", "能.txt"},
-      // A lead byte that ends the name stands alone and cannot hide a separator.
-      {"a\x81", "a\x81"},
-      {"a<b>c\"d|e?f*g.txt", "a_b_c_d_e_f_g.txt"},
-      {"tab\there\x1f.txt", "tab_here_.txt"},
-      {"name. . .", "name"},
-      {"report.txt  ", "report.txt"},
-      {"乗.", "乗"},
-      {" . ", nullptr},
-      {"nul.txt", "_nul.txt"},
-      {"CON", "_CON"},
-      {"Com1.log", "_Com1.log"},
-      {"lpt9", "_lpt9"},
-      {"nul.tar.gz", "_nul.tar.gz"},
-      {"aux .txt", "_aux .txt"},
-      {"nul...", "_nul"},
-      {"dir\\prn", "_prn"},
-      {"COM0.txt", "COM0.txt"},
-      {"LPT10", "LPT10"},
-      {"console.txt", "console.txt"},
-      {"auxiliary", "auxiliary"},
-      {"xnul", "xnul"},
-  };
-  for (const Case& c : cases) {
-    const std::optional<std::string> saveName = SaveName(c.name);
-    if (c.saveName == nullptr) {
-      EXPECT_FALSE(saveName.has_value()) << c.name << " -> " << saveName.value_or("");
-    } else {
-      EXPECT_EQ(saveName.value_or("(none)"), c.saveName) << c.name;
-    }
   }
 }
 

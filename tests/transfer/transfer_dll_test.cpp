@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <latch>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -57,10 +59,14 @@ HostCall PostToGroup(const std::string& url) {
 class TransferThroughDll : public ::testing::Test {
  protected:
   void SetUp() override {
+    Start();
+    AnswerDownloadInformation(kAnswer);
+  }
+
+  void Start() {
     ASSERT_TRUE(host_.Load());
     host_.Initialize();
     ASSERT_EQ(host_.AppStart(), 0);
-    AnswerDownloadInformation(kAnswer);
   }
 
   void AnswerDownloadInformation(const char* answer) {
@@ -68,7 +74,10 @@ class TransferThroughDll : public ::testing::Test {
     host_.Answer("取群文件下载地址", answer);
   }
 
+  // Settings for a fresh run of the plug-in, which has handed out no save paths yet.
   void Configure(const Settings& settings) {
+    host_.Unload();
+    Start();
     DeleteFileA(host_.SettingsFile().c_str());
     for (const auto& [key, value] : settings) host_.WriteSetting(key, value);
   }
@@ -245,8 +254,8 @@ TEST_F(TransferThroughDll, DownloadAddressComesFromTheHostsAnswer) {
        "http://a.example/d?x=1&y=2"},
       {"{\"downloadurl\":\"http://a.example/\\u6587\\u4EF6\"}", "http://a.example/文件"},
   };
-  Configure(kPrivateOn);
   for (const Case& c : cases) {
+    Configure(kPrivateOn);
     AnswerDownloadInformation(c.answer);
     EXPECT_EQ(
         DeliverPrivate(kPrivateFile),
@@ -285,6 +294,19 @@ std::string FileIdOf(int thread, int message) {
   return id;
 }
 
+// Runs `run(t)` for t = 0 .. count-1 on threads of their own, all let go at the same moment.
+void OnThreadsAtOnce(int count, const std::function<void(int)>& run) {
+  std::latch start(count);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < count; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      run(t);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
 // Each thread has its own sender and files, and the host answers each file with its own
 // address, so anything that crossed between runs would show as a call that was not expected.
 TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
@@ -297,20 +319,14 @@ TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
   });
   host_.ClearCalls();
   std::atomic<int> nonZeroResults{0};
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int m = 0; m < kMessagesEach; ++m) {
-        const std::string id = FileIdOf(t, m);
-        const std::string text = "[file,fileId=" + id + ",fileName=" + id + ".bin,fileSize=1]";
-        const auto record = PrivateMessage(kFriend + t, kRobot, text.c_str());
-        if (host_.OnPrivate(record.bytes) != 0) ++nonZeroResults;
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  OnThreadsAtOnce(kThreads, [&](int t) {
+    for (int m = 0; m < kMessagesEach; ++m) {
+      const std::string id = FileIdOf(t, m);
+      const std::string text = "[file,fileId=" + id + ",fileName=" + id + ".bin,fileSize=1]";
+      const auto record = PrivateMessage(kFriend + t, kRobot, text.c_str());
+      if (host_.OnPrivate(record.bytes) != 0) ++nonZeroResults;
+    }
+  });
 
   std::vector<HostCall> expected;
   for (int t = 0; t < kThreads; ++t) {
@@ -323,6 +339,176 @@ TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
   }
   EXPECT_EQ(nonZeroResults, 0);
   EXPECT_EQ(Sorted(host_.Calls()), Sorted(expected));
+}
+
+// Received files in a real directory: every save path names a file of its own there.
+class SavePathsThroughDll : public TransferThroughDll {
+ protected:
+  void SetUp() override {
+    TransferThroughDll::SetUp();
+    Restart();
+  }
+
+  // A fresh run of the plug-in with both transfers on and `directory` as the directory.
+  void Restart(const std::string& directory) {
+    Configure({{"私聊机器人", "10001"},
+               {"群聊机器人", "10001"},
+               {"通知群", "30003"},
+               {"自定义目录", directory.c_str()}});
+  }
+  void Restart() { Restart(directory_); }
+
+  static std::string FileCode(const std::string& name) {
+    return "[file,fileId=/n,fileName=" + name + ",fileSize=1]";
+  }
+  static std::string DownloadPathIn(const std::vector<HostCall>& calls) {
+    for (const HostCall& call : calls) {
+      if (call.op == "置文件下载") return call.args[1];
+    }
+    return "(no download)";
+  }
+  std::string PathOfPrivate(const std::string& name) {
+    return DownloadPathIn(DeliverPrivate(FileCode(name).c_str()));
+  }
+  std::string PathOfGroup(const std::string& name) {
+    return DownloadPathIn(DeliverGroup(FileCode(name).c_str()));
+  }
+
+  testing::TempDirectory in_;
+  const std::string directory_ = in_.path();
+};
+
+// Characters of a GBK path as Windows counts them.
+int WideLength(const std::string& path) {
+  return MultiByteToWideChar(936, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+}
+
+// Whether Windows creates a new file at `path`.
+bool CreatesNewFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+TEST_F(SavePathsThroughDll, CopiesOfANameGetPathsOfTheirOwn) {
+  const std::string& in = directory_;
+  testing::WriteFileBytes(in + "photo.jpg", "there before");
+  testing::WriteFileBytes(in + "Notes.TXT", "there before");
+  EXPECT_EQ(PathOfPrivate("photo.jpg"), in + "photo (2).jpg");
+  // "photo (2).jpg" is handed to the host but not written yet; private and group share names.
+  EXPECT_EQ(PathOfGroup("photo.jpg"), in + "photo (3).jpg");
+  EXPECT_EQ(PathOfPrivate("PHOTO.JPG"), in + "PHOTO (4).JPG");
+  EXPECT_EQ(PathOfGroup("sub\\notes.txt"), in + "notes (2).txt");
+  EXPECT_EQ(PathOfPrivate("报告.docx"), in + "报告.docx");
+  EXPECT_EQ(PathOfGroup("报告.docx"), in + "报告 (2).docx");
+  EXPECT_EQ(testing::ReadFileBytes(in + "photo.jpg"), "there before");
+
+  // The host has written "photo (2).jpg"; a new run of the plug-in still steps over it.
+  testing::WriteFileBytes(in + "photo (2).jpg", "downloaded");
+  Restart();
+  EXPECT_EQ(PathOfPrivate("photo.jpg"), in + "photo (3).jpg");
+}
+
+// Each save path is one Windows creates: the test creates the file as the host's download would.
+// Long names are cut to fit a deep directory, two-byte characters at the cut whole. (The
+// directory is deep so that the cut names stay within the 255 bytes a Linux file name may take
+// under Wine.)
+TEST_F(SavePathsThroughDll, PathsAreOnesWindowsCreates) {
+  const std::string deep = directory_ + std::string(150, 'd') + "\\";
+  ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+  Restart(deep);
+  std::string chinese;
+  for (int i = 0; i < 30; ++i) chinese += "表格能报告";
+  struct Case {
+    std::string name;
+    std::string firstEnding, secondEnding;  // of the first and the second copy's path
+  };
+  const Case cases[] = {
+      {"\xCE\n.txt", "\\__.txt", "\\__ (2).txt"},
+      {"\xCE\xFF.txt", "\\_\xFF.txt", "\\_\xFF (2).txt"},
+      {"\x80\\run.bat", "\\run.bat", "\\run (2).bat"},
+      {std::string(300, 'x') + ".pdf", "xxx.pdf", "xxx (2).pdf"},
+      {"a" + chinese + ".docx", ".docx", " (2).docx"},
+      {"ab" + chinese + ".docx", ".docx", " (2).docx"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& ending : {c.firstEnding, c.secondEnding}) {
+      const std::string path = PathOfPrivate(c.name);
+      EXPECT_TRUE(path.starts_with(deep) && path.ends_with(ending)) << c.name << " -> " << path;
+      EXPECT_LE(WideLength(path), 259) << path;
+      EXPECT_TRUE(CreatesNewFile(path)) << path;
+    }
+  }
+}
+
+TEST_F(SavePathsThroughDll, DirectoryWithoutRoomForTheNameMeansNoDownload) {
+  // Room for five characters.
+  const std::string deep = directory_ + std::string(259 - WideLength(directory_) - 6, 'd') + "\\";
+  Restart(deep);
+  EXPECT_EQ(PathOfPrivate("a.docx"), "(no download)");
+  EXPECT_EQ(PathOfPrivate("a.txt"), deep + "a.txt");
+}
+
+// The runs overlap on eight threads; choosing and reserving a name is one step for each.
+TEST_F(SavePathsThroughDll, EightThreadsDeliveringOneNameGetDistinctPaths) {
+  constexpr int kThreads = 8;
+  constexpr int kMessagesEach = 25;
+  const std::string text = FileCode("合影.jpg");
+  host_.ClearCalls();
+  OnThreadsAtOnce(kThreads, [&](int t) {
+    for (int m = 0; m < kMessagesEach; ++m) {
+      if (t % 2 == 0) {
+        const auto record = PrivateMessage(kFriend + t, kRobot, text.c_str());
+        host_.OnPrivate(record.bytes);
+      } else {
+        const auto record = GroupMessage(kRobot, kGroup, text.c_str());
+        host_.OnGroup(record.bytes);
+      }
+    }
+  });
+
+  std::set<std::string> expected = {directory_ + "合影.jpg"};
+  for (int n = 2; n <= kThreads * kMessagesEach; ++n) {
+    expected.insert(directory_ + "合影 (" + std::to_string(n) + ").jpg");
+  }
+  std::set<std::string> given;
+  for (const HostCall& call : host_.CallsOf("置文件下载")) given.insert(call.args[1]);
+  EXPECT_EQ(host_.CallsOf("置文件下载").size(), expected.size());
+  EXPECT_EQ(given, expected);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// 2,000 copies of one name: each copy is found from the last number, so late copies cost what
+// early ones cost. Blocks of 100 are timed and the median of the last five compared with the
+// median of the first five; trying every number from 2 would make the late ones cost several
+// times as much.
+TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameCostAlike) {
+  constexpr int kBlocks = 20;
+  constexpr int kBlockSize = 100;
+  const std::string text = FileCode("scan.png");
+  const auto record = PrivateMessage(kFriend, kRobot, text.c_str());
+  std::set<std::string> given;
+  std::vector<double> blockTimes;
+  LARGE_INTEGER begin, end;
+  for (int b = 0; b < kBlocks; ++b) {
+    host_.ClearCalls();
+    QueryPerformanceCounter(&begin);
+    for (int m = 0; m < kBlockSize; ++m) host_.OnPrivate(record.bytes);
+    QueryPerformanceCounter(&end);
+    blockTimes.push_back(static_cast<double>(end.QuadPart - begin.QuadPart));
+    for (const HostCall& call : host_.CallsOf("置文件下载")) given.insert(call.args[1]);
+  }
+  EXPECT_EQ(given.size(), 2000u);
+  EXPECT_TRUE(given.contains(directory_ + "scan (2000).png"));
+  const double early = Median({blockTimes.begin(), blockTimes.begin() + 5});
+  const double late = Median({blockTimes.end() - 5, blockTimes.end()});
+  EXPECT_LT(late, 3 * early) << "early block " << early << ", late block " << late;
 }
 
 TEST(TransferBeforeAppStart, EventsDoNothing) {

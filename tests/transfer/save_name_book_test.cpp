@@ -1,0 +1,94 @@
+#include "transfer/save_name_book.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "transfer/save_name.h"
+
+namespace kestrave {
+namespace {
+
+// A directory whose files are a fixed list, found in any case as Windows finds them; counts how
+// often the book looks at it.
+struct FakeDirectory {
+  std::set<std::string> folded;
+  int looks = 0;
+  void Add(const std::string& name) { folded.insert(FoldedFileName(name)); }
+  SaveNameBook::Exists Exists() {
+    return [this](const std::string& name) {
+      ++looks;
+      return folded.contains(FoldedFileName(name));
+    };
+  }
+};
+
+class Book : public ::testing::Test {
+ protected:
+  std::string Reserve(const char* name, const char* directory = "D:\\in\\") {
+    return book_.Reserve(directory, name, kLongestFileName, in_.Exists()).value_or("(none)");
+  }
+
+  SaveNameBook book_;
+  FakeDirectory in_;
+};
+
+TEST_F(Book, GivesTheFirstNameThatIsNeitherAFileNorGivenBefore) {
+  for (const char* file : {"photo.jpg", "photo (3).jpg", "Report (2).PDF"}) in_.Add(file);
+  EXPECT_EQ(Reserve("photo.jpg"), "photo (2).jpg");
+  EXPECT_EQ(Reserve("photo.jpg"), "photo (4).jpg");
+  EXPECT_EQ(Reserve("PHOTO.JPG"), "PHOTO (5).JPG");
+  EXPECT_EQ(Reserve("photo.jpg", "d:\\IN\\"), "photo (6).jpg");
+  EXPECT_EQ(Reserve("report.pdf"), "report.pdf");
+  EXPECT_EQ(Reserve("REPORT.pdf"), "REPORT (3).pdf");
+}
+
+TEST_F(Book, NamesAreKeptApartByDirectoryAndByCharacter) {
+  EXPECT_EQ(Reserve("a.txt"), "a.txt");
+  EXPECT_EQ(Reserve("a.txt", "D:\\other\\"), "a.txt");
+  // Trail bytes that look like capitals and small letters make different characters.
+  EXPECT_EQ(Reserve("\x81\x41.txt"), "\x81\x41.txt");
+  EXPECT_EQ(Reserve("\x81\x61.txt"), "\x81\x61.txt");
+}
+
+TEST_F(Book, ANumberedNameGivenFirstIsSkippedByTheCopies) {
+  EXPECT_EQ(Reserve("a (2).txt"), "a (2).txt");
+  EXPECT_EQ(Reserve("a.txt"), "a.txt");
+  EXPECT_EQ(Reserve("a.txt"), "a (3).txt");
+  EXPECT_EQ(Reserve("a (2).txt"), "a (2) (2).txt");
+}
+
+// Each copy looks at the directory once, however many came before it; only the first copy
+// walks past the files already there.
+TEST_F(Book, ThousandsOfCopiesCostOneLookEach) {
+  in_.Add("scan.png");
+  for (int n = 2; n <= 500; ++n) in_.Add("scan (" + std::to_string(n) + ").png");
+  std::set<std::string> given;
+  for (int i = 0; i < 2000; ++i) given.insert(Reserve("scan.png"));
+  EXPECT_EQ(given.size(), 2000u);
+  EXPECT_TRUE(given.contains("scan (501).png"));
+  EXPECT_TRUE(given.contains("scan (2500).png"));
+  EXPECT_EQ(in_.looks, 500 + 2000);
+}
+
+// In ten characters "ab.txt" has copies up to "a (99).txt"; the hundredth would not fit.
+TEST_F(Book, NoNameWhenNoNumberedCopyFitsAnyMore) {
+  in_.Add("ab.txt");
+  for (int n = 2; n <= 9; ++n) in_.Add("ab (" + std::to_string(n) + ").txt");
+  for (int n = 10; n <= 99; ++n) in_.Add("a (" + std::to_string(n) + ").txt");
+  EXPECT_FALSE(book_.Reserve("D:\\in\\", "ab.txt", 10, in_.Exists()).has_value());
+  EXPECT_EQ(in_.looks, 1 + 8 + 90);
+}
+
+// A file system that reports every name as present must not hold a host thread forever.
+TEST_F(Book, GivesUpAfterSoManyLooksAndGoesOnFromThereNextTime) {
+  unsigned looks = 0;
+  const auto everything = [&](const std::string&) { return ++looks > 0; };
+  EXPECT_FALSE(book_.Reserve("D:\\in\\", "a.txt", kLongestFileName, everything).has_value());
+  EXPECT_EQ(looks, SaveNameBook::kMostLooks);
+  EXPECT_EQ(Reserve("a.txt"), "a (" + std::to_string(SaveNameBook::kMostLooks + 1) + ").txt");
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -1,0 +1,176 @@
+#include "transfer/save_name.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace kestrave {
+namespace {
+
+// Twenty two-byte characters: a cut counted in bytes would split one of them.
+const std::string kWide = "表格能报告表格能报告表格能报告表格能报告";
+
+std::string Xs(std::size_t count) { return std::string(count, 'x'); }
+
+// A name and its save name; nullptr stands for "no save name".
+struct NameCase {
+  std::string name;
+  const char* saveName;
+};
+
+template <std::size_t N>
+void ExpectSaveNames(const NameCase (&cases)[N]) {
+  for (const NameCase& c : cases) {
+    const std::optional<std::string> saveName = SaveName(c.name);
+    if (c.saveName == nullptr) {
+      EXPECT_FALSE(saveName.has_value()) << c.name << " -> " << saveName.value_or("");
+    } else {
+      EXPECT_EQ(saveName.value_or("(none)"), c.saveName) << c.name;
+    }
+  }
+}
+
+TEST(SaveName, IsTheLastPartInASafeWindowsForm) {
+  const NameCase cases[] = {
+      {"x.txt", "x.txt"},
+      {"..\\..\\run.bat", "run.bat"},
+      {"a/b/c.txt", "c.txt"},
+      {"C:evil.txt", "evil.txt"},
+      {"dir\\", nullptr},
+      {"..", nullptr},
+      {".", nullptr},
+      {"", nullptr},
+      {"dir\\..", nullptr},
+      // Second bytes 0x5C and 0x7C belong to their characters.
+      {"乗.txt", "乗.txt"},
+      {"嘰墊億.doc", "嘰墊億.doc"},
+      {"a\\乗", "乗"},
+      {"億", "億"},
+      {"表格\\能.txt", "能.txt"},
+      {"ab\xCE\\", "ab\xCE\\"},
+      {"a<b>c\"d|e?f*g.txt", "a_b_c_d_e_f_g.txt"},
+      {"tab\there\x1f.txt", "tab_here_.txt"},
+      {"name. . .", "name"},
+      {"report.txt  ", "report.txt"},
+      {"乗.", "乗"},
+      {" . ", nullptr},
+      {"nul.txt", "_nul.txt"},
+      {"CON", "_CON"},
+      {"Com1.log", "_Com1.log"},
+      {"lpt9", "_lpt9"},
+      {"nul.tar.gz", "_nul.tar.gz"},
+      {"aux .txt", "_aux .txt"},
+      {"nul...", "_nul"},
+      {"dir\\prn", "_prn"},
+      {"COM0.txt", "COM0.txt"},
+      {"LPT10", "LPT10"},
+      {"console.txt", "console.txt"},
+      {"auxiliary", "auxiliary"},
+      {"xnul", "xnul"},
+  };
+  ExpectSaveNames(cases);
+}
+
+// A lead byte (0x81 to 0xFE) without a trail byte after it becomes "_" and the next byte counts
+// alone: Windows would read the pair as two characters, or refuse the name.
+TEST(SaveName, LeadByteWithoutTrailByteBecomesUnderscore) {
+  const NameCase cases[] = {
+      {"\xCE\n.txt", "__.txt"},
+      {"\xCE\x1F"
+       "a.txt",
+       "__a.txt"},
+      {"\xCE\t", "__"},
+      {"a\xCE", "a_"},
+      {"a\x81", "a_"},
+      {"\xCE\xFF.txt", "_\xFF.txt"},
+      {"\xCE\x7F.txt", "_\x7F.txt"},
+      {"\xCE .txt", "_ .txt"},
+      {"name\xCE.", "name_"},
+      {"\xCE\xCE\n", "\xCE\xCE_"},
+      // The byte after such a lead byte is a separator or forbidden character of its own.
+      {"\xCE:evil.txt", "evil.txt"},
+      {"x\xCE/run.bat", "run.bat"},
+      {"\xCE\"x.txt", "__x.txt"},
+      // 0x80 and 0xFF lead nothing: they are characters of their own, and so is what follows.
+      {"\x80.txt", "\x80.txt"},
+      {"\x80\\run.bat", "run.bat"},
+      {"\xFF|x.txt", "\xFF_x.txt"},
+  };
+  ExpectSaveNames(cases);
+}
+
+TEST(SaveName, LongNameLosesCharactersBeforeItsExtension) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::size_t room;
+    std::string saveName;  // empty: no save name
+  };
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz.txt";
+  const Case cases[] = {
+      {"fits exactly", alphabet, 30, alphabet},
+      {"one too long, cut with room for a number", alphabet, 29, "abcdefghijklmnopq.txt"},
+      {"two-byte characters at the cut", "a" + kWide + ".doc", 17, "a表格能报.doc"},
+      {"two-byte characters, tight room", "a" + kWide + ".doc", 10, "a表格能报告.doc"},
+      {"no extension", Xs(300), 255, Xs(247)},
+      {"never more than a file name's 255", Xs(300), 1000, Xs(247)},
+      {"a leading dot starts no extension", "." + Xs(300), 255, "." + Xs(246)},
+      {"the extension starts at the last dot", "a.b." + Xs(300) + ".c", 100,
+       "a.b." + Xs(86) + ".c"},
+      {"no spaces at the cut", "abcdefghij      klmnopqrstuvwxyz", 20, "abcdefghij"},
+      {"no room for a number", "abcdefghij.txt", 8, "abcd.txt"},
+      {"one character and the extension", "abcdefghij.txt", 5, "a.txt"},
+      {"not even one character", "abcdefghij.txt", 4, ""},
+      {"an extension longer than the room", "a." + Xs(300), 255, ""},
+      {"a cut never leaves a device name", "CONSOLE-output-log.txt", 15, "CO.txt"},
+      {"short names stay", "nul.txt", 8, "_nul.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> saveName = SaveName(c.name, c.room);
+    EXPECT_EQ(saveName.value_or(""), c.saveName) << c.what;
+    if (saveName) {
+      EXPECT_LE(FileNameCharCount(*saveName), c.room) << c.what;
+    }
+  }
+}
+
+TEST(SaveName, NumberedCopiesNumberBeforeTheLastDot) {
+  struct Case {
+    std::string saveName;
+    unsigned number;
+    std::size_t room;
+    std::string numbered;  // empty: none fits
+  };
+  const Case cases[] = {
+      {"photo.jpg", 1, 255, "photo.jpg"},
+      {"photo.jpg", 2, 255, "photo (2).jpg"},
+      {"archive.tar.gz", 3, 255, "archive.tar (3).gz"},
+      {"README", 2, 255, "README (2)"},
+      {".bashrc", 12, 255, ".bashrc (12)"},
+      {"报告.docx", 2, 255, "报告 (2).docx"},
+      // A name shortened with room for a number keeps its stem up to " (99999)".
+      {"abcdefghijklmnopq.txt", 2, 29, "abcdefghijklmnopq (2).txt"},
+      {"abcdefghijklmnopq.txt", 99999, 29, "abcdefghijklmnopq (99999).txt"},
+      {"abcdefghijklmnopq.txt", 100000, 29, "abcdefghijklmnop (100000).txt"},
+      {"表格能报告.txt", 10, 12, "表格能 (10).txt"},
+      {"abcd.txt", 2, 9, "a (2).txt"},
+      {"abcd.txt", 2, 8, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberedSaveName(c.saveName, c.number, c.room).value_or(""), c.numbered)
+        << c.saveName << " #" << c.number;
+  }
+}
+
+// Windows compares file names with ASCII letters in either case; trail bytes in the letter
+// range are parts of other characters and stay.
+TEST(SaveName, FoldedFormLowersAsciiLettersOnly) {
+  EXPECT_EQ(FoldedFileName("D:\\Files\\Photo.JPG"), "d:\\files\\photo.jpg");
+  EXPECT_EQ(FoldedFileName("\x81\x41\x81Z.TXT"), "\x81\x41\x81Z.txt");
+  EXPECT_EQ(FoldedFileName("表A"), "表a");
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -1,0 +1,24 @@
+#include "transfer/save_name_book.h"
+
+#include "transfer/save_name.h"
+
+namespace kestrave {
+
+std::optional<std::string> SaveNameBook::Reserve(std::string_view directory,
+                                                 std::string_view saveName, std::size_t room,
+                                                 const Exists& exists) {
+  const std::string folderKey = FoldedFileName(directory);
+  unsigned& lastNumber = lastNumbers_[folderKey + FoldedFileName(saveName)];
+  for (unsigned looks = 0; looks < kMostLooks; ++looks) {
+    const unsigned number = ++lastNumber;
+    std::optional<std::string> candidate = NumberedSaveName(saveName, number, room);
+    if (!candidate) return std::nullopt;
+    std::string key = folderKey + FoldedFileName(*candidate);
+    if (taken_.contains(key) || exists(*candidate)) continue;
+    taken_.insert(std::move(key));
+    return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kestrave

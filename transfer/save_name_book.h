@@ -1,0 +1,40 @@
+// The save names handed out for downloads while the plug-in runs. The host downloads in the
+// background, so a name given a moment ago may not be a file yet; the book keeps it taken.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kestrave {
+
+class SaveNameBook {
+ public:
+  // Whether a file of this save name already exists in the directory.
+  using Exists = std::function<bool(const std::string& saveName)>;
+
+  // Forms of one name looked at per call at most, so that a file system that reports every
+  // name as present cannot hold the caller forever; the next call goes on from there.
+  static constexpr unsigned kMostLooks = 100000;
+
+  // The first free form of `saveName` in `directory`: the name itself, then its numbered copies
+  // (NumberedSaveName) in `room` characters, starting after the last number this book looked at
+  // for the name there. Free means not handed out by this book and not `exists`; names are
+  // compared as Windows compares them. The form is taken before it is returned. None when the
+  // numbered forms no longer fit or kMostLooks forms were taken. Not safe for concurrent use:
+  // callers hold one lock around it.
+  std::optional<std::string> Reserve(std::string_view directory, std::string_view saveName,
+                                     std::size_t room, const Exists& exists);
+
+ private:
+  // Keyed by the folded directory and save name.
+  std::unordered_map<std::string, unsigned> lastNumbers_;
+  // Folded directory and name of every form handed out.
+  std::unordered_set<std::string> taken_;
+};
+
+}  // namespace kestrave

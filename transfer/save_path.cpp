@@ -1,0 +1,62 @@
+#include "transfer/save_path.h"
+
+#include <windows.h>
+
+#include "transfer/save_name.h"
+#include "transfer/save_name_book.h"
+
+namespace kestrave {
+namespace {
+
+SRWLOCK bookLock = SRWLOCK_INIT;
+
+class BookLock {
+ public:
+  BookLock() { AcquireSRWLockExclusive(&bookLock); }
+  ~BookLock() { ReleaseSRWLockExclusive(&bookLock); }
+  BookLock(const BookLock&) = delete;
+  BookLock& operator=(const BookLock&) = delete;
+};
+
+SaveNameBook& Book() {
+  static SaveNameBook book;
+  return book;
+}
+
+// The directory as Windows resolves it (a relative or drive-less directory is longer than it
+// looks), or as given when it cannot be resolved.
+std::string FullDirectory(const std::string& directory) {
+  const DWORD size = GetFullPathNameA(directory.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return directory;
+  std::string full(size, '\0');
+  const DWORD length = GetFullPathNameA(directory.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return directory;
+  full.resize(length);
+  return full;
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+std::optional<std::string> ReserveSavePath(const std::string& directory, std::string_view name) {
+  const std::string fullDirectory = FullDirectory(directory);
+  const std::size_t used = FileNameCharCount(fullDirectory);
+  if (used >= kLongestPath) return std::nullopt;
+  const std::size_t room = kLongestPath - used;
+  const std::optional<std::string> saveName = SaveName(name, room);
+  if (!saveName) return std::nullopt;
+  std::optional<std::string> chosen;
+  {
+    const BookLock lock;
+    chosen = Book().Reserve(fullDirectory, *saveName, room, [&](const std::string& candidate) {
+      return FileExists(directory + candidate);
+    });
+  }
+  if (!chosen) return std::nullopt;
+  return directory + *chosen;
+}
+
+}  // namespace kestrave
