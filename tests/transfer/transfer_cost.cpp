@@ -55,5 +55,12 @@ int main(int argc, char** argv) {
               MicrosecondsPerRun(host, runs, [&] { host.OnGroup(groupFile.bytes); }));
   std::printf("private text message: %.1f us\n",
               MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateText.bytes); }));
+  // Every copy of one name gets a numbered path of its own; later copies must cost no more.
+  const auto copy = PrivateMessage(20002, 10001, "[file,fileId=/c-1,fileName=scan.png,fileSize=1]");
+  const auto deliverCopy = [&] { host.OnPrivate(copy.bytes); };
+  std::printf("copies 1-%d of one name: %.1f us\n", runs,
+              MicrosecondsPerRun(host, runs, deliverCopy));
+  std::printf("copies %d-%d of one name: %.1f us\n", runs + 1, 2 * runs,
+              MicrosecondsPerRun(host, runs, deliverCopy));
   return 0;
 }
