@@ -4,9 +4,11 @@
 // address when the caller gives no variable; the temporary releases what the host stored.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +46,7 @@ struct ArgWords {
 // A text argument: the caller's own buffer, never null.
 struct TextArg {
   const char* text;
+  TextArg() : text("") {}
   TextArg(const char* t) : text(t ? t : "") {}                  // NOLINT: implicit by design
   TextArg(const std::string& t) : text(t.c_str()) {}            // NOLINT
   TextArg(const HostText& t) : text(t.get() ? t.get() : "") {}  // NOLINT
@@ -59,6 +62,21 @@ struct BytesArg {
   BytesArg(const std::vector<std::uint8_t>& b) : BytesArg(b.data(), b.size()) {}  // NOLINT
   BytesArg(const std::string& b) : BytesArg(b.data(), b.size()) {}                // NOLINT
   BytesArg(const HostBytes& b) : BytesArg(b.bytes()) {}                           // NOLINT
+};
+
+// An optional argument of a kit member that stands before a required one: a value, or `omit`
+// (or std::nullopt, or an empty std::optional), which gives the type's default: 0, false, the
+// empty text.
+template <class T>
+struct OptArg {
+  T value{};
+  OptArg() = default;
+  OptArg(Omit) {}            // NOLINT: implicit by design
+  OptArg(std::nullopt_t) {}  // NOLINT
+  template <std::convertible_to<T> U>
+  OptArg(U&& v) : value(std::forward<U>(v)) {}  // NOLINT
+  template <std::convertible_to<T> U>
+  OptArg(const std::optional<U>& v) : value(v ? T(*v) : T()) {}  // NOLINT
 };
 
 namespace kind {

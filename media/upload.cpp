@@ -19,35 +19,40 @@ CodeAttributes PictureAttributes(std::int32_t width, std::int32_t height, bool c
 }  // namespace
 
 std::string HostApi::UploadFriendImage(std::int64_t robot, std::int64_t friendAccount,
-                                       bool passThrough, BytesArg picture, std::int32_t width,
-                                       std::int32_t height, bool cartoon, TextArg str) const {
+                                       OptArg<bool> passThrough, BytesArg picture,
+                                       std::int32_t width, std::int32_t height, bool cartoon,
+                                       TextArg str) const {
   std::string code =
-      media::row::UploadFriendImage::Call(*this, robot, friendAccount, passThrough, picture);
+      media::row::UploadFriendImage::Call(*this, robot, friendAccount, passThrough.value, picture);
   return CompleteCode(std::move(code),
                       PictureAttributes(width, height, cartoon).Text(",str=", str.text));
 }
 
-std::string HostApi::UploadGroupImage(std::int64_t robot, std::int64_t group, bool passThrough,
-                                      BytesArg picture, std::int32_t width, std::int32_t height,
-                                      bool cartoon, TextArg str) const {
-  std::string code = media::row::UploadGroupImage::Call(*this, robot, group, passThrough, picture);
+std::string HostApi::UploadGroupImage(std::int64_t robot, std::int64_t group,
+                                      OptArg<bool> passThrough, BytesArg picture,
+                                      std::int32_t width, std::int32_t height, bool cartoon,
+                                      TextArg str) const {
+  std::string code =
+      media::row::UploadGroupImage::Call(*this, robot, group, passThrough.value, picture);
   return CompleteCode(std::move(code),
                       PictureAttributes(width, height, cartoon).Text(",str=", str.text));
 }
 
 std::string HostApi::UploadFriendVoice(std::int64_t robot, std::int64_t friendAccount,
-                                       std::int32_t passThrough, TextArg passThroughText,
-                                       BytesArg voice, std::int32_t time) const {
-  std::string code = media::row::UploadFriendVoice::Call(*this, robot, friendAccount, passThrough,
-                                                         passThroughText, voice);
+                                       OptArg<std::int32_t> passThrough,
+                                       OptArg<TextArg> passThroughText, BytesArg voice,
+                                       std::int32_t time) const {
+  std::string code = media::row::UploadFriendVoice::Call(
+      *this, robot, friendAccount, passThrough.value, passThroughText.value, voice);
   return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
 }
 
 std::string HostApi::UploadGroupVoice(std::int64_t robot, std::int64_t group,
-                                      std::int32_t passThrough, TextArg passThroughText,
-                                      BytesArg voice, std::int32_t time) const {
-  std::string code =
-      media::row::UploadGroupVoice::Call(*this, robot, group, passThrough, passThroughText, voice);
+                                      OptArg<std::int32_t> passThrough,
+                                      OptArg<TextArg> passThroughText, BytesArg voice,
+                                      std::int32_t time) const {
+  std::string code = media::row::UploadGroupVoice::Call(*this, robot, group, passThrough.value,
+                                                        passThroughText.value, voice);
   return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,33 @@ const UploadCase kUploads[] = {
     {"上传群语音",
      [](const HostApi& a) { return a.UploadGroupVoice(1, 3, 0, "", kBytes); },
      {"1", "3", "0", "", "bytes(3)"},
+     "[x,time=0]"},
+    // A pass-through argument left out before the bytes reaches the host as its default.
+    {"上传好友图片",
+     [](const HostApi& a) { return a.UploadFriendImage(1, 2, kestrave::omit, kBytes); },
+     {"1", "2", "0", "bytes(3)"},
+     "[x,wide=0,high=0,cartoon=false,str=]"},
+    {"上传群图片",
+     [](const HostApi& a) { return a.UploadGroupImage(1, 3, std::nullopt, kBytes, 5); },
+     {"1", "3", "0", "bytes(3)"},
+     "[x,wide=5,high=0,cartoon=false,str=]"},
+    {"上传好友语音",
+     [](const HostApi& a) {
+       return a.UploadFriendVoice(1, 2, kestrave::omit, kestrave::omit, kBytes);
+     },
+     {"1", "2", "0", "", "bytes(3)"},
+     "[x,time=0]"},
+    {"上传群语音",
+     [](const HostApi& a) {
+       return a.UploadGroupVoice(1, 3, std::optional<std::int32_t>(4), std::nullopt, kBytes, 2);
+     },
+     {"1", "3", "4", "", "bytes(3)"},
+     "[x,time=2]"},
+    {"上传群语音",
+     [](const HostApi& a) {
+       return a.UploadGroupVoice(1, 3, std::optional<std::int32_t>(), std::string("pt"), kBytes);
+     },
+     {"1", "3", "0", "pt", "bytes(3)"},
      "[x,time=0]"},
     {"上传小视频",
      [](const HostApi& a) { return a.UploadShortVideo(1, 4, "pt", kBytes, 640, 480, 9); },
