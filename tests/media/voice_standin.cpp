@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/platform.h"
+
 namespace {
 
 // Exit codes of a stand-in that refuses its call.
@@ -78,10 +80,7 @@ void Write(const std::wstring& path, std::string_view bytes, DWORD disposition) 
 }
 
 std::string Gbk(std::wstring_view text) {
-  std::string out(text.size() * 2, '\0');
-  out.resize(WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                 static_cast<int>(out.size()), nullptr, nullptr));
-  return out;
+  return kestrave::json::platform::Utf16ToGbk(std::u16string(text.begin(), text.end()));
 }
 
 std::wstring Self() {

@@ -7,39 +7,33 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "json/platform.h"
 #include "media/voice_work.h"
 #include "media_host.h"
 
 namespace kestrave {
 namespace {
 
-std::string Gbk(const std::wstring& text) {
-  std::string out(text.size() * 2, '\0');
-  out.resize(WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                 static_cast<int>(out.size()), nullptr, nullptr));
-  return out;
-}
+using media::WideFromGbk;
 
-std::wstring Wide(const std::string& gbk) {
-  std::wstring out(gbk.size(), L'\0');
-  out.resize(MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), out.data(),
-                                 static_cast<int>(out.size())));
-  return out;
+std::string Gbk(std::wstring_view text) {
+  return json::platform::Utf16ToGbk(std::u16string(text.begin(), text.end()));
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   HANDLE file =
-      CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      CreateFileW(WideFromGbk(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
 }
 
 std::string ReadFile(const std::string& path) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  HANDLE file = CreateFileW(WideFromGbk(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   std::string bytes;
   char buffer[4096];
@@ -55,7 +49,7 @@ std::string ReadFile(const std::string& path) {
 std::vector<std::string> Listing(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(Wide(dir + "\\*").c_str(), &found);
+  HANDLE find = FindFirstFileW(WideFromGbk(dir + "\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;
@@ -68,9 +62,9 @@ std::vector<std::string> Listing(const std::string& dir) {
 void RemoveTree(const std::string& dir) {
   for (const std::string& name : Listing(dir)) {
     const std::string path = dir + "\\" + name;
-    if (!DeleteFileW(Wide(path).c_str())) RemoveTree(path);
+    if (!DeleteFileW(WideFromGbk(path).c_str())) RemoveTree(path);
   }
-  RemoveDirectoryW(Wide(dir).c_str());
+  RemoveDirectoryW(WideFromGbk(dir).c_str());
 }
 
 std::string Text(const HostBytes& bytes) {
@@ -106,8 +100,8 @@ class VoiceTest : public MediaHostTest {
     run_ = Gbk(temp) + "kestrave-voice-" + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(counter++);
     for (const char* dir : {"", "\\main", "\\main\\corn", "\\src"})
-      CreateDirectoryW(Wide(run_ + dir).c_str(), nullptr);
-    media::SetVoiceRunDirectory(Wide(run_));
+      CreateDirectoryW(WideFromGbk(run_ + dir).c_str(), nullptr);
+    media::SetVoiceRunDirectory(WideFromGbk(run_));
   }
   ~VoiceTest() override {
     media::SetVoiceRunDirectory({});
@@ -121,7 +115,7 @@ class VoiceTest : public MediaHostTest {
     std::wstring standin(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
     standin = standin.substr(0, standin.find_last_of(L'\\')) + L"\\kestrave-voice-standin.exe";
     for (const char* tool : tools)
-      CopyFileW(standin.c_str(), Wide(Corn() + tool + ".exe").c_str(), FALSE);
+      CopyFileW(standin.c_str(), WideFromGbk(Corn() + tool + ".exe").c_str(), FALSE);
   }
   void InstallAllTools() const { InstallTools({"ffmpeg", "silk_v3_decoder", "silkencoder"}); }
   void SetMode(const char* tool, const char* mode) const {
@@ -198,7 +192,7 @@ TEST_F(VoiceTest, MissingToolsRefuseBeforeAnythingElse) {
   const std::string source = Source("v.amr", "#!AMR\n");
   for (const Case& c : cases) {
     RemoveTree(run_ + "\\main\\corn");
-    CreateDirectoryW(Wide(run_ + "\\main\\corn").c_str(), nullptr);
+    CreateDirectoryW(WideFromGbk(run_ + "\\main\\corn").c_str(), nullptr);
     RemoveTree(run_ + "\\main\\data");
     host.ClearCalls();
     InstallTools(c.tools);
@@ -263,7 +257,7 @@ TEST_F(VoiceTest, ConversionsRunTheirCommandLinesAndLeaveNothingBehind) {
   };
   InstallAllTools();
   for (const Case& c : cases) {
-    DeleteFileW(Wide(Corn() + "calls.log").c_str());
+    DeleteFileW(WideFromGbk(Corn() + "calls.log").c_str());
     host.ClearCalls();
     const std::string source = Source(c.name, c.bytes);
     EXPECT_EQ(Text((api.*c.convert)(source)), c.result) << c.name;
@@ -290,9 +284,9 @@ TEST_F(VoiceTest, TheBaseIsTheSourceNameWithoutItsLastExtension) {
       {"d.e\\f", "f"},       {".silk", ""},
   };
   InstallAllTools();
-  CreateDirectoryW(Wide(run_ + "\\src\\d.e").c_str(), nullptr);
+  CreateDirectoryW(WideFromGbk(run_ + "\\src\\d.e").c_str(), nullptr);
   for (const Case& c : cases) {
-    DeleteFileW(Wide(Corn() + "calls.log").c_str());
+    DeleteFileW(WideFromGbk(Corn() + "calls.log").c_str());
     const std::string source = Source(c.source, "S");
     EXPECT_EQ(Text(api.AmrEncode(source)), "amr:wav:S") << c.source;
     const auto calls = ToolCalls();
@@ -302,7 +296,7 @@ TEST_F(VoiceTest, TheBaseIsTheSourceNameWithoutItsLastExtension) {
   // Forward slashes separate too, and a relative path is taken from the run directory, where
   // the tools run, not from the process's current directory.
   for (const std::string& source : {run_ + "/src/d.e/f", std::string("src\\d.e\\f")}) {
-    DeleteFileW(Wide(Corn() + "calls.log").c_str());
+    DeleteFileW(WideFromGbk(Corn() + "calls.log").c_str());
     EXPECT_EQ(Text(api.AmrEncode(source)), "amr:wav:S") << source;
     const auto calls = ToolCalls();
     ASSERT_FALSE(calls.empty()) << source;
@@ -338,7 +332,7 @@ TEST_F(VoiceTest, FailingToolsAreLoggedAsFailures) {
     const bool hangs = std::string(c.mode) == "hang";
     media::SetVoiceToolTimeLimit(hangs ? 300 : media::kDefaultToolTimeLimitMs);
     if (std::string(c.mode) == "not a program") WriteFile(Corn() + c.tool + ".exe", "text");
-    DeleteFileW(Wide(Corn() + "calls.log").c_str());
+    DeleteFileW(WideFromGbk(Corn() + "calls.log").c_str());
     host.ClearCalls();
     EXPECT_EQ(Text((api.*c.convert)(Source(c.name, "S"))), "") << c.mode;
     const auto lines = LogLines();
@@ -360,8 +354,8 @@ TEST_F(VoiceTest, AWorkDirectoryThatCannotBeMadeIsAFailure) {
 
 TEST_F(VoiceTest, AWorkNameWhoseFilesExistIsNotUsed) {
   InstallAllTools();
-  CreateDirectoryW(Wide(run_ + "\\main\\data").c_str(), nullptr);
-  CreateDirectoryW(Wide(WorkDirectory()).c_str(), nullptr);
+  CreateDirectoryW(WideFromGbk(run_ + "\\main\\data").c_str(), nullptr);
+  CreateDirectoryW(WideFromGbk(WorkDirectory()).c_str(), nullptr);
   WriteFile(WorkDirectory() + "\\4242a.silk", "left by someone");
   std::vector<std::uint32_t> numbers = {4242, 4242, 5151};
   media::SetWorkNumberSource([&, next = std::size_t{0}]() mutable { return numbers[next++]; });
@@ -384,7 +378,7 @@ TEST_F(VoiceTest, ConcurrentCallsForOneNameGetTheirOwnFiles) {
   for (int i = 0; i < kCalls; ++i) {
     std::string dir = "d";
     dir += std::to_string(i);
-    CreateDirectoryW(Wide(run_ + "\\src\\" + dir).c_str(), nullptr);
+    CreateDirectoryW(WideFromGbk(run_ + "\\src\\" + dir).c_str(), nullptr);
     sources.push_back(Source(dir + (i % 2 ? "\\Same.wav" : "\\same.wav"), dir));
     expected.push_back("silk:pcm:" + dir);
   }
