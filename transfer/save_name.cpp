@@ -86,25 +86,25 @@ NameParts SplitAtExtension(std::string_view name) {
 // kNumberRoom free when it can, ends in neither dot nor space and never becomes a device name.
 std::optional<std::string> FitInRoom(NameParts parts, std::string_view number, std::size_t room) {
   room = std::min(room, kLongestFileName);
-  const std::size_t stemChars = FileNameCharCount(parts.stem);
-  const std::size_t fixedChars = FileNameCharCount(number) + FileNameCharCount(parts.extension);
-  if (stemChars + fixedChars <= room) {
-    return std::string(parts.stem).append(number).append(parts.extension);
-  }
-  if (room < fixedChars + 1) return std::nullopt;
-  const std::size_t spare = std::max(FileNameCharCount(number), kNumberRoom);
+  const std::size_t numberChars = FileNameCharCount(number);
   const std::size_t extensionChars = FileNameCharCount(parts.extension);
-  const std::size_t keep =
-      room >= extensionChars + spare + 1 ? room - extensionChars - spare : room - fixedChars;
+  const auto joined = [&](std::string_view stem) {
+    return std::string(stem).append(number).append(parts.extension);
+  };
+  if (FileNameCharCount(parts.stem) + numberChars + extensionChars <= room) {
+    return joined(parts.stem);
+  }
+  if (room < numberChars + extensionChars + 1) return std::nullopt;
+  const std::size_t spare = std::max(numberChars, kNumberRoom);
+  const std::size_t keep = room >= extensionChars + spare + 1 ? room - extensionChars - spare
+                                                              : room - extensionChars - numberChars;
   std::string stem(FirstChars(parts.stem, keep));
   while (!stem.empty() && IsDotOrSpace(stem.back())) stem.pop_back();
-  std::string fitted = stem + std::string(number) + std::string(parts.extension);
-  if (IsDeviceName(fitted)) {
+  if (!stem.empty() && IsDeviceName(joined(stem))) {
     stem = FirstChars(stem, FileNameCharCount(stem) - 1);
-    fitted = stem + std::string(number) + std::string(parts.extension);
   }
   if (stem.empty()) return std::nullopt;
-  return fitted;
+  return joined(stem);
 }
 
 }  // namespace

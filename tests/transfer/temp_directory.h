@@ -17,6 +17,9 @@ class TempDirectory {
     static std::atomic<int> counter{0};
     path_ = std::filesystem::temp_directory_path().string() + "kestrave-transfer-" +
             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    // Process ids come round again under Wine: what a killed run left there goes first.
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
     std::filesystem::create_directories(path_);
   }
   ~TempDirectory() {
