@@ -11,6 +11,7 @@ std::optional<std::string> SaveNameBook::Reserve(std::string_view directory,
   unsigned& lastNumber = lastNumbers_[folderKey + FoldedFileName(saveName)];
   for (unsigned looks = 0; looks < kMostLooks; ++looks) {
     const unsigned number = ++lastNumber;
+    ++formsLookedAt_;
     std::optional<std::string> candidate = NumberedSaveName(saveName, number, room);
     if (!candidate) return std::nullopt;
     std::string key = folderKey + FoldedFileName(*candidate);

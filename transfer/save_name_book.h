@@ -30,11 +30,15 @@ class SaveNameBook {
   std::optional<std::string> Reserve(std::string_view directory, std::string_view saveName,
                                      std::size_t room, const Exists& exists);
 
+  // Forms looked at by all calls so far: the work done, which stays one per copy of a name.
+  std::size_t formsLookedAt() const { return formsLookedAt_; }
+
  private:
   // Keyed by the folded directory and save name.
   std::unordered_map<std::string, unsigned> lastNumbers_;
   // Folded directory and name of every form handed out.
   std::unordered_set<std::string> taken_;
+  std::size_t formsLookedAt_ = 0;
 };
 
 }  // namespace kestrave

@@ -59,8 +59,8 @@ TEST_F(Book, ANumberedNameGivenFirstIsSkippedByTheCopies) {
   EXPECT_EQ(Reserve("a (2).txt"), "a (2) (2).txt");
 }
 
-// Each copy looks at the directory once, however many came before it; only the first copy
-// walks past the files already there.
+// Each copy looks at one form and at the directory once, however many came before it; only
+// the first copy walks past the files already there.
 TEST_F(Book, ThousandsOfCopiesCostOneLookEach) {
   in_.Add("scan.png");
   for (int n = 2; n <= 500; ++n) in_.Add("scan (" + std::to_string(n) + ").png");
@@ -70,6 +70,7 @@ TEST_F(Book, ThousandsOfCopiesCostOneLookEach) {
   EXPECT_TRUE(given.contains("scan (501).png"));
   EXPECT_TRUE(given.contains("scan (2500).png"));
   EXPECT_EQ(in_.looks, 500 + 2000);
+  EXPECT_EQ(book_.formsLookedAt(), 500u + 2000u);
 }
 
 // In ten characters "ab.txt" has copies up to "a (99).txt"; the hundredth would not fit.

@@ -479,15 +479,11 @@ TEST_F(SavePathsThroughDll, EightThreadsDeliveringOneNameGetDistinctPaths) {
   EXPECT_EQ(given, expected);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // 2,000 copies of one name: each copy is found from the last number, so late copies cost what
-// early ones cost. Blocks of 100 are timed and the median of the last five compared with the
-// median of the first five; trying every number from 2 would make the late ones cost several
-// times as much.
+// early ones cost. Blocks of 100 are timed and the fastest of the last five compared with the
+// fastest of the first five (the fastest block is the one least disturbed by other work on the
+// machine); trying every number from 2 for each copy makes the late blocks about three times
+// as slow.
 TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameCostAlike) {
   constexpr int kBlocks = 20;
   constexpr int kBlockSize = 100;
@@ -506,9 +502,9 @@ TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameCostAlike) {
   }
   EXPECT_EQ(given.size(), 2000u);
   EXPECT_TRUE(given.contains(directory_ + "scan (2000).png"));
-  const double early = Median({blockTimes.begin(), blockTimes.begin() + 5});
-  const double late = Median({blockTimes.end() - 5, blockTimes.end()});
-  EXPECT_LT(late, 3 * early) << "early block " << early << ", late block " << late;
+  const double early = *std::min_element(blockTimes.begin(), blockTimes.begin() + 5);
+  const double late = *std::min_element(blockTimes.end() - 5, blockTimes.end());
+  EXPECT_LT(late, 2 * early) << "early block " << early << ", late block " << late;
 }
 
 TEST(TransferBeforeAppStart, EventsDoNothing) {
