@@ -22,16 +22,19 @@ using kestrave::json::JsonObject;
 
 std::string ScriptPath(FuzzInput& input) { return kestrave::fuzz::PathText(input, 16); }
 
-// The written children of the node at path, in their order.
-std::vector<std::string> Children(const JsonNode& node, const std::string& path) {
+// The nodes below the node at path, in their order.
+std::vector<const kestrave::json::ValueNode*> Children(const JsonNode& node,
+                                                       const std::string& path) {
   std::vector<JsonNode> children;
   node.GetChildrenA(path, children);
-  std::vector<std::string> texts;
-  for (const JsonNode& child : children) texts.push_back(child.GetKeyA("") + child.ToJsonA());
-  return texts;
+  std::vector<const kestrave::json::ValueNode*> nodes;
+  for (const JsonNode& child : children) nodes.push_back(child.GetNode());
+  return nodes;
 }
 
-void CheckSameMembers(std::vector<std::string> before, std::vector<std::string> after) {
+// A sort moves nodes around: the same nodes are there before and after.
+void CheckSameMembers(std::vector<const kestrave::json::ValueNode*> before,
+                      std::vector<const kestrave::json::ValueNode*> after) {
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   if (before != after) Fail("sorting lost or repeated a member");
@@ -61,9 +64,10 @@ std::int32_t AnswerFromInput(const JsonNode&, const JsonNode&, std::intptr_t val
   return static_cast<std::int8_t>(byte);
 }
 
-// A consistent comparison: by written text.
+// A consistent comparison: by kind, then by text.
 std::int32_t ByText(const JsonNode& first, const JsonNode& second, std::intptr_t) {
-  return first.ToJsonA().compare(second.ToJsonA());
+  std::int32_t kinds = first.GetTypeA("") - second.GetTypeA("");
+  return kinds ? kinds : first.GetTextA("").compare(second.GetTextA(""));
 }
 
 void CheckMergeIntoEmpty(std::string_view text, std::int32_t options) {
@@ -82,10 +86,15 @@ void CheckMergeIntoEmpty(std::string_view text, std::int32_t options) {
   }
 }
 
-void RunStep(JsonObject& document, const JsonObject& other, std::string_view text,
-             FuzzInput& input) {
+// Copies from inside the document may double it (an array appended to itself, an object's
+// members merged into one of its members), so a script makes only a few of them.
+constexpr int kMostCopies = 6;
+
+void RunStep(JsonObject& document, const JsonObject& other, std::string_view text, FuzzInput& input,
+             int& copies) {
   std::uint8_t op = input.Byte();
   std::string path = ScriptPath(input);
+  if ((op % 8 == 2 || op % 8 == 3) && ++copies > kMostCopies) return;
   switch (op % 8) {
     case 0:
       document.MergeJsonA(path, text, op >> 6, op & 8);
@@ -107,7 +116,7 @@ void RunStep(JsonObject& document, const JsonObject& other, std::string_view tex
       break;
     }
     case 4: {
-      std::vector<std::string> before = Children(document, path);
+      auto before = Children(document, path);
       bool descending = op & 8, noCase = op & 16;
       document.SortMembersA(path, descending, noCase);
       CheckSameMembers(before, Children(document, path));
@@ -117,16 +126,16 @@ void RunStep(JsonObject& document, const JsonObject& other, std::string_view tex
       break;
     }
     case 5: {
-      std::vector<std::string> before = Children(document, path);
+      auto before = Children(document, path);
       Answers answers{input.Text(64)};
       document.SortA(path, AnswerFromInput, reinterpret_cast<std::intptr_t>(&answers));
       CheckSameMembers(before, Children(document, path));
       break;
     }
     case 6: {
-      std::vector<std::string> before = Children(document, path);
+      auto before = Children(document, path);
       document.SortA(path, ByText);
-      std::vector<std::string> after = Children(document, path);
+      auto after = Children(document, path);
       CheckSameMembers(before, after);
       std::vector<JsonNode> children;
       document.GetChildrenA(path, children);
@@ -151,7 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   document.ParseA(first, options);
   other.ParseA(second, options);
   CheckMergeIntoEmpty(second, options);
-  for (int step = 0; step < 32 && !input.Empty(); ++step) RunStep(document, other, second, input);
+  int copies = 0;
+  for (int step = 0; step < 32 && !input.Empty(); ++step) {
+    RunStep(document, other, second, input, copies);
+  }
   document.ToJsonA("", true);
   return 0;
 }

@@ -42,8 +42,7 @@ void CheckListing(const JsonNode& node, const std::string& path) {
   std::vector<JsonNode> children;
   if (node.GetChildrenA(path, children) != count) Fail("GetChildrenA disagrees with GetCountA");
   for (const JsonNode& child : children) {
-    if (!child.IsBound()) Fail("an unbound child");
-    child.ToJsonA();
+    if (child.GetTypeA("") == kestrave::json::kAbsent) Fail("an unbound child");
   }
 }
 
@@ -65,12 +64,17 @@ void CheckReadings(const JsonNode& node, const std::string& path) {
   node.GetParentA(path).ToJsonA();
 }
 
+constexpr int kMostCopies = 6;
+
 // One operation of the script. Every argument is read into a local first: the order in which
 // a call's arguments are evaluated differs between compilers, and a replay must read alike.
-void RunStep(JsonObject& document, FuzzInput& input) {
+void RunStep(JsonObject& document, FuzzInput& input, int& copies) {
   std::uint8_t op = input.Byte();
   std::string path = ScriptPath(input);
   std::u16string wide = WideBytes(path);
+  // A copy of an ancestor doubles the document, so a script makes only a few.
+  bool copy = op % 26 == 12 || op % 26 == 21 || op % 26 == 25;
+  if (copy && ++copies > kMostCopies) return;
   switch (op % 26) {
     case 0:
       CheckReadings(document, path);
@@ -194,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t options = input.Byte() & 3;
   JsonObject document;
   document.ParseA(input.Text(65536), options);
-  for (int step = 0; step < 64 && !input.Empty(); ++step) RunStep(document, input);
+  int copies = 0;
+  for (int step = 0; step < 64 && !input.Empty(); ++step) RunStep(document, input, copies);
   CheckListing(document, "");
   document.ToJsonW(u"", true);
   return 0;
