@@ -479,32 +479,42 @@ TEST_F(SavePathsThroughDll, EightThreadsDeliveringOneNameGetDistinctPaths) {
   EXPECT_EQ(given, expected);
 }
 
-// 2,000 copies of one name: each copy is found from the last number, so late copies cost what
-// early ones cost. Blocks of 100 are timed and the fastest of the last five compared with the
-// fastest of the first five (the fastest block is the one least disturbed by other work on the
-// machine); trying every number from 2 for each copy makes the late blocks about three times
-// as slow.
+// 2,000 copies of one name: each copy is found from the last number, so a late copy costs what
+// the first copy of a new name costs. After the 2,000, blocks of further copies alternate with
+// blocks of new names, so load from other work on the machine falls on both alike; the median
+// of the rounds' ratios is compared. Trying every number from 2 for each copy makes a late copy
+// about three times as dear as a new name.
 TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameCostAlike) {
-  constexpr int kBlocks = 20;
-  constexpr int kBlockSize = 100;
   const std::string text = FileCode("scan.png");
   const auto record = PrivateMessage(kFriend, kRobot, text.c_str());
+  host_.ClearCalls();
+  for (int m = 0; m < 2000; ++m) host_.OnPrivate(record.bytes);
   std::set<std::string> given;
-  std::vector<double> blockTimes;
-  LARGE_INTEGER begin, end;
-  for (int b = 0; b < kBlocks; ++b) {
-    host_.ClearCalls();
-    QueryPerformanceCounter(&begin);
-    for (int m = 0; m < kBlockSize; ++m) host_.OnPrivate(record.bytes);
-    QueryPerformanceCounter(&end);
-    blockTimes.push_back(static_cast<double>(end.QuadPart - begin.QuadPart));
-    for (const HostCall& call : host_.CallsOf("置文件下载")) given.insert(call.args[1]);
-  }
+  for (const HostCall& call : host_.CallsOf("置文件下载")) given.insert(call.args[1]);
   EXPECT_EQ(given.size(), 2000u);
   EXPECT_TRUE(given.contains(directory_ + "scan (2000).png"));
-  const double early = *std::min_element(blockTimes.begin(), blockTimes.begin() + 5);
-  const double late = *std::min_element(blockTimes.end() - 5, blockTimes.end());
-  EXPECT_LT(late, 2 * early) << "early block " << early << ", late block " << late;
+
+  constexpr int kRounds = 11;
+  constexpr int kBlockSize = 20;
+  const auto timeBlock = [&](const std::function<void(int)>& deliver) {
+    LARGE_INTEGER begin, end;
+    QueryPerformanceCounter(&begin);
+    for (int m = 0; m < kBlockSize; ++m) deliver(m);
+    QueryPerformanceCounter(&end);
+    return static_cast<double>(end.QuadPart - begin.QuadPart);
+  };
+  std::vector<double> ratios;
+  for (int r = 0; r < kRounds; ++r) {
+    const double fresh = timeBlock([&](int m) {
+      const std::string name = FileCode("new-" + std::to_string(r * kBlockSize + m) + ".png");
+      const auto other = PrivateMessage(kFriend, kRobot, name.c_str());
+      host_.OnPrivate(other.bytes);
+    });
+    const double late = timeBlock([&](int) { host_.OnPrivate(record.bytes); });
+    ratios.push_back(late / fresh);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + kRounds / 2, ratios.end());
+  EXPECT_LT(ratios[kRounds / 2], 1.8) << "a late copy costs this many times a new name";
 }
 
 TEST(TransferBeforeAppStart, EventsDoNothing) {
