@@ -103,29 +103,62 @@ class Builder {
     }
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Eight units a step while none needs an escape: a unit below 14, a quote, a backslash, for
-    // keys a slash. At one, the units before it are kept and the unit is looked up below.
-    const __m128i below = _mm_set1_epi16(14), quote = _mm_set1_epi16(u'"'),
-                  backslash = _mm_set1_epi16(u'\\'),
-                  solidus = _mm_set1_epi16(table == &kKeyEscapes ? u'/' : u'"');
+    const __m128i solidus = _mm_set1_epi16(table == &kKeyEscapes ? u'/' : u'"');
     while (i + 8 <= text.size()) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);  // the room of every unit doubled
-      // Units of 0x8000 and above are negative as signed: kept out of the low test.
-      __m128i low = _mm_andnot_si128(_mm_srai_epi16(v, 15), _mm_cmplt_epi16(v, below));
-      __m128i hit =
-          _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(v, quote)),
-                       _mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, solidus)));
-      int mask = _mm_movemask_epi8(hit);
+      int mask = EscapeMask(v, solidus);
       std::size_t plain = mask ? static_cast<std::size_t>(__builtin_ctz(mask)) / 2 : 8;
       i += plain;
       k += plain;
       if (mask) k += EscapeUnit(text[i++], table, to + k);
     }
+    // The last units, all of a short key or string: one test, a unit at a time only when one
+    // of them needs an escape.
+    if (i < text.size() && CopyShortPlain(text.data() + i, text.size() - i, solidus, to + k)) {
+      return k + text.size() - i;
+    }
 #endif
     for (; i < text.size(); ++i) k += EscapeUnit(text[i], table, to + k);
     return k;
   }
+#if defined(__SSE2__)
+  // Bytes (two per unit) of the units in v that need an escape: below 14, a quote, a
+  // backslash, or solidus (a slash for keys, else a quote again).
+  static int EscapeMask(__m128i v, __m128i solidus) {
+    const __m128i below = _mm_set1_epi16(14), quote = _mm_set1_epi16(u'"'),
+                  backslash = _mm_set1_epi16(u'\\');
+    // Units of 0x8000 and above are negative as signed: kept out of the low test.
+    __m128i low = _mm_andnot_si128(_mm_srai_epi16(v, 15), _mm_cmplt_epi16(v, below));
+    __m128i hit =
+        _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(v, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, solidus)));
+    return _mm_movemask_epi8(hit);
+  }
+  // Copies 1 to 7 units when none needs an escape, else returns false having written nothing
+  // of use. The units are read in two overlapping halves, never past the text's end.
+  static bool CopyShortPlain(const char16_t* from, std::size_t n, __m128i solidus, char16_t* to) {
+    if (n >= 4) {
+      __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+      __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + n - 4));
+      if (EscapeMask(_mm_unpacklo_epi64(head, tail), solidus)) return false;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), head);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n - 4), tail);
+      return true;
+    }
+    // One to three units: the first, the middle and the last cover them all.
+    char16_t first = from[0], middle = from[n / 2], last = from[n - 1];
+    __m128i v =
+        _mm_set_epi16(static_cast<short>(first), static_cast<short>(middle),
+                      static_cast<short>(last), static_cast<short>(last), static_cast<short>(last),
+                      static_cast<short>(last), static_cast<short>(last), static_cast<short>(last));
+    if (EscapeMask(v, solidus)) return false;
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+    return true;
+  }
+#endif
   // Writes one unit, escaped when the table has a letter for it; returns the units written.
   static std::size_t EscapeUnit(char16_t unit, const EscapeTable* table, char16_t* to) {
     char16_t letter = unit < 128 ? table->letter[unit] : 0;
