@@ -1,5 +1,6 @@
 #include "json/number.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -108,19 +109,40 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the eight digits of value (below 10^8, leading zeros written) at out. The four pairs
-// are found side by side rather than one after the other.
-inline void WriteEightDigits(std::uint32_t value, char* out) {
-  std::uint32_t high = value / 10000, low = value % 10000;
-  std::memcpy(out, kPairs + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+// Writes the two digits of pair (below 100) at out.
+template <typename Char>
+inline void WritePair(unsigned pair, Char* out) {
+  if constexpr (sizeof(Char) == 1) {
+    std::memcpy(out, kPairs + 2 * pair, 2);
+  } else {
+    out[0] = static_cast<Char>(kPairs[2 * pair]);
+    out[1] = static_cast<Char>(kPairs[2 * pair + 1]);
+  }
 }
 
-int DigitCount(std::uint32_t value) {  // of a value below 10^8, 1 for 0
-  return 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
-         (value >= 100000) + (value >= 1000000) + (value >= 10000000);
+// Writes the eight digits of value (below 10^8, leading zeros written) at out. The four pairs
+// are found side by side rather than one after the other.
+template <typename Char>
+inline void WriteEightDigits(std::uint32_t value, Char* out) {
+  std::uint32_t high = value / 10000, low = value % 10000;
+  WritePair(high / 100, out);
+  WritePair(high % 100, out + 2);
+  WritePair(low / 100, out + 4);
+  WritePair(low % 100, out + 6);
+}
+
+// Count of decimal digits of value, 1 for 0: from its bit length, corrected by one power. An
+// odd value has as many digits as the even one before it, so 0 is counted as 1.
+unsigned DigitCount(std::uint64_t value) {
+  value |= 1;
+  static constexpr auto kPowers = [] {
+    std::array<std::uint64_t, 19> powers{1};
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(value));
+  unsigned guess = bits * 1233 >> 12;  // bits * log10(2), one below the count or equal to it
+  return guess + (value >= kPowers[guess]);
 }
 
 // Writes value's decimal digits so that they end at end (with room for 24 before it); returns
@@ -179,8 +201,30 @@ void CopyFixed(char16_t* to, const char* from) {  // widened
 #endif
 }
 
+// An integer literal (no fraction digits), the usual number of a document: written straight
+// into out from its last pair of digits, without the block of the general form.
+template <typename Char>
+std::size_t UnpackInteger(std::uint64_t value, std::size_t sign, Char* out) {
+  out[0] = '-';
+  Char* end = out + sign + DigitCount(value);
+  Char* p = end;
+  // Eight digits a step with one 64-bit division, the last ones in 32 bits.
+  for (; value >= 100000000; value /= 100000000) {
+    WriteEightDigits(static_cast<std::uint32_t>(value % 100000000), p -= 8);
+  }
+  auto top = static_cast<std::uint32_t>(value);
+  for (; top >= 100; top /= 100) WritePair(top % 100, p -= 2);
+  if (top >= 10) {
+    WritePair(top, p - 2);
+  } else {
+    p[-1] = static_cast<Char>('0' + top);
+  }
+  return static_cast<std::size_t>(end - out);
+}
+
 template <typename Char>
 std::size_t Unpack(std::uint64_t packed, Char* out) {
+  if (PackedIsInteger(packed)) return UnpackInteger(packed >> 7, (packed >> 1) & 1, out);
   // The digits end at the middle of a block of '0's, which gives the zeros in front of a
   // fraction; the two parts are moved with copies of a fixed kCopy chars (out has the room).
   unsigned fraction = (packed >> 2) & 31;

@@ -203,6 +203,20 @@ TEST(Writer, ShortNumberLiteralsKeptExactly) {
   EXPECT_TRUE(std::signbit(document.GetDoubleA("[0]")));
 }
 
+// Integers are written from their packed form a pair of digits at a time: each count of
+// digits, at its first and last value, with both signs.
+TEST(Writer, PackedIntegersOfEveryLength) {
+  std::string text = "[0,-0";
+  for (std::uint64_t power = 10; power <= 100000000000000000; power *= 10) {
+    for (std::uint64_t value : {power - 1, power, power + 1}) {
+      std::string digits = std::to_string(value);
+      text.append(",").append(digits).append(",-").append(digits);
+    }
+  }
+  text += "]";
+  EXPECT_EQ(Parsed(text).ToJsonA(), text);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
