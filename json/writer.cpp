@@ -60,6 +60,24 @@ class Builder {
     for (std::size_t i = 0; i < count; ++i) to[i] = u'\t';
     used_ += count;
   }
+  // A member's start in the compact form: the comma before all but the first, the quoted key
+  // and the colon, in one reservation when the key is not long.
+  void PutKey(std::u16string_view key, bool comma, const EscapeTable* table) {
+    if (key.size() > kPiece) {
+      if (comma) Put(u',');
+      PutQuoted(key, table);
+      Put(u':');
+      return;
+    }
+    char16_t* to = Reserve(key.size() * 2 + 4);
+    to[0] = u',';
+    std::size_t k = comma;
+    to[k++] = u'"';
+    k += Escape(key, table, to + k);
+    to[k] = u'"';
+    to[k + 1] = u':';
+    used_ += k + 2;
+  }
   void PutQuoted(std::u16string_view text, const EscapeTable* table) {
     if (text.size() <= kPiece) {  // the usual short text: one reservation
       char16_t* to = Reserve(text.size() * 2 + 2);
@@ -81,9 +99,9 @@ class Builder {
  private:
   static constexpr std::size_t kPiece = 1024;
   static constexpr std::size_t kRoom = 4 * kPiece;
-  static_assert(kRoom >= 2 * kPiece + 2, "a quoted piece with every unit escaped fits");
+  static_assert(kRoom >= 2 * kPiece + 4, "a quoted piece with every unit escaped fits");
 
-  // Room for units in the buffer; every caller asks for at most 2 * kPiece + 2 <= kRoom.
+  // Room for units in the buffer; every caller asks for at most 2 * kPiece + 4 <= kRoom.
   char16_t* Reserve(std::size_t units) {
     if (used_ + units > kRoom) Flush();
     return buffer_ + used_;
@@ -93,17 +111,26 @@ class Builder {
     used_ = 0;
   }
   void PutEscaped(std::u16string_view piece, const EscapeTable* table) {
-    used_ += Escape(piece, table, Reserve(piece.size() * 2));  // every unit may double
+    used_ += EscapeAny(piece, table, Reserve(piece.size() * 2));  // every unit may double
   }
+  // Writes text at to with the escapes of table (none when it is nullptr); returns the units
+  // written. A text of up to eight units without escapes, the usual key, is done here.
   static std::size_t Escape(std::u16string_view text, const EscapeTable* table, char16_t* to) {
-    std::size_t k = 0;
     if (!table) {
       CopyItems(to, text.data(), text.size());
       return text.size();
     }
-    std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i solidus = _mm_set1_epi16(table == &kKeyEscapes ? u'/' : u'"');
+    if (text.size() - 1 < 8 && CopyShortPlain(text.data(), text.size(), Solidus(table), to)) {
+      return text.size();
+    }
+#endif
+    return EscapeAny(text, table, to);
+  }
+  static std::size_t EscapeAny(std::u16string_view text, const EscapeTable* table, char16_t* to) {
+    std::size_t i = 0, k = 0;
+#if defined(__SSE2__)
+    const __m128i solidus = Solidus(table);
     while (i + 8 <= text.size()) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);  // the room of every unit doubled
@@ -123,6 +150,10 @@ class Builder {
     return k;
   }
 #if defined(__SSE2__)
+  // The unit of the third test of EscapeMask: a slash for keys, else a quote again.
+  static __m128i Solidus(const EscapeTable* table) {
+    return _mm_set1_epi16(table == &kKeyEscapes ? u'/' : u'"');
+  }
   // Bytes (two per unit) of the units in v that need an escape: below 14, a quote, a
   // backslash, or solidus (a slash for keys, else a quote again).
   static int EscapeMask(__m128i v, __m128i solidus) {
@@ -135,7 +166,7 @@ class Builder {
                      _mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, solidus)));
     return _mm_movemask_epi8(hit);
   }
-  // Copies 1 to 7 units when none needs an escape, else returns false having written nothing
+  // Copies 1 to 8 units when none needs an escape, else returns false having written nothing
   // of use. The units are read in two overlapping halves, never past the text's end.
   static bool CopyShortPlain(const char16_t* from, std::size_t n, __m128i solidus, char16_t* to) {
     if (n >= 4) {
@@ -197,20 +228,9 @@ class Writer {
   Writer(Builder& out, bool pretty, bool escape) : out_(out), pretty_(pretty), escape_(escape) {}
 
   bool Write(const ValueNode* root) {
-    if (!Value(root)) return false;
-    while (!stack_.Empty()) {
-      Frame& top = stack_.Top();
-      std::int32_t index = top.next;
-      if (!top.children || index >= top.children->count) {
-        Close(top);
-        continue;
-      }
-      ++top.next;
-      const ValueNode* child = top.children->items[index];
-      if (index + 1 < top.children->count) Prefetch(top.children->items[index + 1]);
-      if (index > 0) out_.Put(u',');
-      if (top.object) Member(child, index);
-      if (!Value(child)) return false;
+    // Value has this one call, so it is made part of the loop.
+    for (const ValueNode* node = root; node; node = Next()) {
+      if (!Value(node)) return false;
     }
     return true;
   }
@@ -221,12 +241,41 @@ class Writer {
     out_.Put(u'\n');
   }
 
-  void Member(const ValueNode* member, std::int32_t index) {
-    if (pretty_) {
-      if (index > 0) NewLine();
-      out_.PutTabs(stack_.Size());
+  // Closes the containers that are done and writes what comes before the next value: nullptr
+  // when the whole tree is written.
+  const ValueNode* Next() {
+    while (!stack_.Empty()) {
+      Frame& top = stack_.Top();
+      std::int32_t index = top.next;
+      if (!top.children || index >= top.children->count) {
+        Close(top);
+        continue;
+      }
+      ++top.next;
+      const ValueNode* child = top.children->items[index];
+      if (index + 1 < top.children->count) Prefetch(top.children->items[index + 1]);
+      if (top.object) {
+        Member(child, index);
+      } else if (index > 0) {
+        out_.Put(u',');
+      }
+      return child;
     }
-    out_.PutQuoted(TextView(member->key), escape_ ? &kKeyEscapes : nullptr);
+    return nullptr;
+  }
+
+  void Member(const ValueNode* member, std::int32_t index) {
+    const EscapeTable* table = escape_ ? &kKeyEscapes : nullptr;
+    if (!pretty_) {
+      out_.PutKey(TextView(member->key), index > 0, table);
+      return;
+    }
+    if (index > 0) {
+      out_.Put(u',');
+      NewLine();
+    }
+    out_.PutTabs(stack_.Size());
+    out_.PutQuoted(TextView(member->key), table);
     out_.Put(u':');
   }
 

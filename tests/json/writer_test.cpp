@@ -34,10 +34,14 @@ TEST(Writer, Compact) {
     JsonObject document = Parsed(row.input);
     EXPECT_EQ(document.ToJsonW(), row.output);
   }
+  // A key longer than the writer's buffer takes several pieces; the comma and colon stay.
+  std::u16string text = u"{\"a\":1,\"" + std::u16string(5000, u'k') + u"\":2}";
+  EXPECT_EQ(Parsed(text).ToJsonW(), text);
 }
 
-// Escapes found at every place of texts longer than a step of the writer's scan, in keys and
-// values: the units around them are kept, units that need none (high ones too) stay as they are.
+// Escapes found at every place of texts of each length up to a step of the writer's scan and of
+// a longer one, in keys and values: the units around them are kept, units that need none (high
+// ones too) stay as they are.
 TEST(Writer, EscapesAtEveryPlaceOfLongTexts) {
   struct Row {
     char16_t unit;
@@ -53,19 +57,23 @@ TEST(Writer, EscapesAtEveryPlaceOfLongTexts) {
       {u'\uffff', u"\uffff", u"\uffff"},
   };
   for (const Row& row : rows) {
-    for (std::size_t at = 0; at < 20; ++at) {
-      SCOPED_TRACE(testing::Cat({std::to_string(row.unit), " at ", std::to_string(at)}));
-      std::u16string text(20, u'a');
-      text[at] = row.unit;
-      JsonObject document;
-      document.ResetA();
-      ASSERT_TRUE(document.SetStringW(u"v", text));
-      std::u16string head(at, u'a'), tail(19 - at, u'a');
-      EXPECT_EQ(document.ToJsonW(u"v"), u"\"" + head + std::u16string(row.inValue) + tail + u"\"");
-      JsonObject keyed;
-      keyed.ResetA();
-      ASSERT_TRUE(keyed.AddMemberW(u"", text, kNull).IsBound());
-      EXPECT_EQ(keyed.ToJsonW(), u"{\"" + head + std::u16string(row.inKey) + tail + u"\":null}");
+    for (std::size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 20}) {
+      for (std::size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(testing::Cat({std::to_string(row.unit), " at ", std::to_string(at), " of ",
+                                   std::to_string(length)}));
+        std::u16string text(length, u'a');
+        text[at] = row.unit;
+        JsonObject document;
+        document.ResetA();
+        ASSERT_TRUE(document.SetStringW(u"v", text));
+        std::u16string head(at, u'a'), tail(length - 1 - at, u'a');
+        EXPECT_EQ(document.ToJsonW(u"v"),
+                  u"\"" + head + std::u16string(row.inValue) + tail + u"\"");
+        JsonObject keyed;
+        keyed.ResetA();
+        ASSERT_TRUE(keyed.AddMemberW(u"", text, kNull).IsBound());
+        EXPECT_EQ(keyed.ToJsonW(), u"{\"" + head + std::u16string(row.inKey) + tail + u"\":null}");
+      }
     }
   }
 }
