@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <latch>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -295,15 +296,28 @@ std::string FileIdOf(int thread, int message) {
 }
 
 // Runs `run(t)` for t = 0 .. count-1 on threads of their own, all let go at the same moment.
+// The gate is a mutex and a condition variable, not std::latch: the mingw library's latch
+// checks its count and then sleeps without holding the lock its wake-up takes, so a thread
+// can miss the wake-up and wait forever.
 void OnThreadsAtOnce(int count, const std::function<void(int)>& run) {
-  std::latch start(count);
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
   std::vector<std::thread> threads;
   for (int t = 0; t < count; ++t) {
     threads.emplace_back([&, t] {
-      start.arrive_and_wait();
+      {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return open; });
+      }
       run(t);
     });
   }
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  opened.notify_all();
   for (std::thread& thread : threads) thread.join();
 }
 
