@@ -39,8 +39,9 @@ bool IsDigit(Unit c) {
   return c >= '0' && c <= '9';
 }
 
-// Length of the longest decimal floating-point text at the start of text: digits with at most
-// one '.' and at least one digit, then an exponent when one with digits follows; 0 for none.
+// Length of the longest decimal floating-point text at the start of text:
+// digits with at most one '.' and at least one digit, then an exponent when one
+// with digits follows; 0 for none.
 template <typename Unit>
 std::size_t DecimalPrefix(std::basic_string_view<Unit> text) {
   std::size_t i = 0, digits = 0;
@@ -80,7 +81,8 @@ double ReadDoubleImpl(std::basic_string_view<Unit> text) {
   auto result = std::from_chars(chars, chars + length, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     std::string copy(chars, length);
-    value = std::strtod(copy.c_str(), nullptr);  // infinity or the nearest tiny value
+    value = std::strtod(copy.c_str(),
+                        nullptr);  // infinity or the nearest tiny value
   }
   return negative ? -value : value;
 }
@@ -105,23 +107,27 @@ std::int64_t ReadInt64Impl(std::basic_string_view<Unit> text) {
 }
 
 constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "0001020304050607080910111213141516171819202122232425"
+    "2627282930313233343536373839"
+    "4041424344454647484950515253545556575859606162636465"
+    "6667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The same pairs as UTF-16 units, so that a pair is one copy of four bytes.
+constexpr auto kPairs16 = [] {
+  std::array<char16_t, 200> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = static_cast<char16_t>(kPairs[i]);
+  return pairs;
+}();
+
 // Writes the two digits of pair (below 100) at out.
-template <typename Char>
-inline void WritePair(unsigned pair, Char* out) {
-  if constexpr (sizeof(Char) == 1) {
-    std::memcpy(out, kPairs + 2 * pair, 2);
-  } else {
-    out[0] = static_cast<Char>(kPairs[2 * pair]);
-    out[1] = static_cast<Char>(kPairs[2 * pair + 1]);
-  }
+inline void WritePair(unsigned pair, char* out) { std::memcpy(out, kPairs + 2 * pair, 2); }
+inline void WritePair(unsigned pair, char16_t* out) {
+  std::memcpy(out, kPairs16.data() + 2 * pair, 2 * sizeof(char16_t));
 }
 
-// Writes the eight digits of value (below 10^8, leading zeros written) at out. The four pairs
-// are found side by side rather than one after the other.
+// Writes the eight digits of value (below 10^8, leading zeros written) at out.
+// The four pairs are found side by side rather than one after the other.
 template <typename Char>
 inline void WriteEightDigits(std::uint32_t value, Char* out) {
   std::uint32_t high = value / 10000, low = value % 10000;
@@ -131,8 +137,9 @@ inline void WriteEightDigits(std::uint32_t value, Char* out) {
   WritePair(low % 100, out + 6);
 }
 
-// Count of decimal digits of value, 1 for 0: from its bit length, corrected by one power. An
-// odd value has as many digits as the even one before it, so 0 is counted as 1.
+// Count of decimal digits of value, 1 for 0: from its bit length, corrected by
+// one power. An odd value has as many digits as the even one before it, so 0 is
+// counted as 1.
 unsigned DigitCount(std::uint64_t value) {
   value |= 1;
   static constexpr auto kPowers = [] {
@@ -145,8 +152,9 @@ unsigned DigitCount(std::uint64_t value) {
   return guess + (value >= kPowers[guess]);
 }
 
-// Writes value's decimal digits so that they end at end (with room for 24 before it); returns
-// where they start. One 64-bit division per eight digits, the rest in 32 bits.
+// Writes value's decimal digits so that they end at end (with room for 24
+// before it); returns where they start. One 64-bit division per eight digits,
+// the rest in 32 bits.
 char* WriteDigitsBackward(std::uint64_t value, char* end) {
   char* p = end;
   while (value >= 100000000) {
@@ -201,8 +209,9 @@ void CopyFixed(char16_t* to, const char* from) {  // widened
 #endif
 }
 
-// An integer literal (no fraction digits), the usual number of a document: written straight
-// into out from its last pair of digits, without the block of the general form.
+// An integer literal (no fraction digits), the usual number of a document:
+// written straight into out from its last pair of digits, without the block of
+// the general form.
 template <typename Char>
 std::size_t UnpackInteger(std::uint64_t value, std::size_t sign, Char* out) {
   out[0] = '-';
@@ -222,11 +231,13 @@ std::size_t UnpackInteger(std::uint64_t value, std::size_t sign, Char* out) {
   return static_cast<std::size_t>(end - out);
 }
 
+// A literal with fraction digits. Kept out of Unpack, so that the integers do
+// not pay for its block of digits on the stack.
 template <typename Char>
-std::size_t Unpack(std::uint64_t packed, Char* out) {
-  if (PackedIsInteger(packed)) return UnpackInteger(packed >> 7, (packed >> 1) & 1, out);
-  // The digits end at the middle of a block of '0's, which gives the zeros in front of a
-  // fraction; the two parts are moved with copies of a fixed kCopy chars (out has the room).
+[[gnu::noinline]] std::size_t UnpackFraction(std::uint64_t packed, Char* out) {
+  // The digits end at the middle of a block of '0's, which gives the zeros in
+  // front of a fraction; the two parts are moved with copies of a fixed kCopy
+  // chars (out has the room).
   unsigned fraction = (packed >> 2) & 31;
   char digits[2 * kCopy + 8];
   std::memset(digits, '0', sizeof digits);
@@ -236,10 +247,15 @@ std::size_t Unpack(std::uint64_t packed, Char* out) {
   std::size_t sign = (packed >> 1) & 1, whole = static_cast<std::size_t>(end - first) - fraction;
   out[0] = '-';
   CopyFixed(out + sign, first);
-  if (fraction == 0) return sign + whole;
   out[sign + whole] = '.';
   CopyFixed(out + sign + whole + 1, first + whole);
   return sign + whole + 1 + fraction;
+}
+
+template <typename Char>
+std::size_t Unpack(std::uint64_t packed, Char* out) {
+  if (PackedIsInteger(packed)) return UnpackInteger(packed >> 7, (packed >> 1) & 1, out);
+  return UnpackFraction(packed, out);
 }
 
 }  // namespace
@@ -279,7 +295,8 @@ std::string FormatDouble(double value) {
     out += '-';
     text.remove_prefix(1);
   }
-  // text is d.dddddddddddde[+-]x: the digits and the exponent after rounding to 13 places.
+  // text is d.dddddddddddde[+-]x: the digits and the exponent after rounding to
+  // 13 places.
   std::size_t ePos = text.find('e');
   std::string digits;
   digits += text[0];
