@@ -15,9 +15,13 @@ namespace {
 constexpr std::int32_t kDefaultCapacity = 1024;
 
 // The units that are written as two-unit escapes; 0 where the unit is written as it is.
-struct EscapeTable {
+struct alignas(16) EscapeTable {
+  // Eight times the unit of the vector test's third comparison: a slash for keys, else a
+  // quote again, so the test is one load.
+  char16_t solidus[8] = {};
   char16_t letter[128] = {};
   constexpr EscapeTable(bool slash) {
+    for (char16_t& unit : solidus) unit = slash ? u'/' : u'"';
     letter[u'\\'] = u'\\';
     letter[u'"'] = u'"';
     letter[8] = u'b';
@@ -150,9 +154,8 @@ class Builder {
     return k;
   }
 #if defined(__SSE2__)
-  // The unit of the third test of EscapeMask: a slash for keys, else a quote again.
   static __m128i Solidus(const EscapeTable* table) {
-    return _mm_set1_epi16(table == &kKeyEscapes ? u'/' : u'"');
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table->solidus));
   }
   // Bytes (two per unit) of the units in v that need an escape: below 14, a quote, a
   // backslash, or solidus (a slash for keys, else a quote again).
@@ -177,16 +180,20 @@ class Builder {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n - 4), tail);
       return true;
     }
-    // One to three units: the first, the middle and the last cover them all.
-    char16_t first = from[0], middle = from[n / 2], last = from[n - 1];
-    __m128i v =
-        _mm_set_epi16(static_cast<short>(first), static_cast<short>(middle),
-                      static_cast<short>(last), static_cast<short>(last), static_cast<short>(last),
-                      static_cast<short>(last), static_cast<short>(last), static_cast<short>(last));
-    if (EscapeMask(v, solidus)) return false;
-    to[0] = first;
-    to[n / 2] = middle;
-    to[n - 1] = last;
+    if (n == 1) {
+      if (EscapeMask(_mm_set1_epi16(static_cast<short>(from[0])), solidus)) return false;
+      to[0] = from[0];
+      return true;
+    }
+    // Two or three units: the first two and the last two, twice over.
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - 2, sizeof tail);
+    __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(head)),
+                                   _mm_cvtsi32_si128(static_cast<int>(tail)));
+    if (EscapeMask(_mm_unpacklo_epi64(v, v), solidus)) return false;
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - 2, &tail, sizeof tail);
     return true;
   }
 #endif
