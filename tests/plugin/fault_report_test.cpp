@@ -92,7 +92,11 @@ ChildResult RunInChild(int index) {
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi))
     return r;
-  WaitForSingleObject(pi.hProcess, 60000);
+  // A child whose box was never closed is ended, so it does not outlive the test.
+  if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 5000);
+  }
   GetExitCodeProcess(pi.hProcess, &r.exitCode);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
