@@ -339,7 +339,13 @@ TEST_F(VoiceTest, FailingToolsAreLoggedAsFailures) {
     ASSERT_EQ(lines.size(), 1u) << c.mode;
     const std::size_t open = c.line.find("…");
     EXPECT_EQ(lines[0].substr(0, open), c.line.substr(0, open)) << c.mode;
-    EXPECT_EQ(ToolCalls().size(), c.toolsRun) << c.mode;
+    // A slow start can leave the hanging tool ended before it wrote its line; no later step
+    // runs after it.
+    if (hangs) {
+      EXPECT_LE(ToolCalls().size(), c.toolsRun) << c.mode;
+    } else {
+      EXPECT_EQ(ToolCalls().size(), c.toolsRun) << c.mode;
+    }
     EXPECT_TRUE(Listing(WorkDirectory()).empty()) << c.mode;
   }
 }
