@@ -1,7 +1,9 @@
 // File message target: recognising a file code, cutting identifier and name from it for both
 // chats, and the save name made from any name. A save name is never empty, fits its room and
 // holds no separator, no forbidden character, no lead byte without its trail byte and no
-// trailing dot or space; its numbered copy differs from it and fits the same room.
+// trailing dot or space; the forms a name book hands out for it are distinct and fit the same
+// room. (A numbered copy may spell the name itself, when its stem already ends in that number
+// and fills the room; the book then skips it as taken.)
 #include "transfer/file_message.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "fuzz_input.h"
 #include "transfer/save_name.h"
+#include "transfer/save_name_book.h"
 
 namespace {
 
@@ -41,9 +44,21 @@ void CheckSaveName(std::string_view name, std::size_t room) {
   if (lastStart == saved->size() - 1 && (last == '.' || last == ' ')) {
     Fail("a save name ending in a dot or space");
   }
-  std::optional<std::string> copy = kestrave::NumberedSaveName(*saved, 2, room);
-  if (copy && (*copy == *saved || kestrave::FileNameCharCount(*copy) > room)) {
-    Fail("a numbered copy equal to its name or longer than its room");
+  kestrave::SaveNameBook book;
+  const auto none = [](const std::string&) { return false; };
+  std::optional<std::string> forms[3];
+  for (auto& form : forms) {
+    form = book.Reserve("D:\\", *saved, room, none);
+    if (form && kestrave::FileNameCharCount(*form) > room) Fail("a form longer than its room");
+  }
+  if (forms[0] != saved) Fail("the first form is not the save name itself");
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) {
+      if (forms[i] && forms[j] &&
+          kestrave::FoldedFileName(*forms[i]) == kestrave::FoldedFileName(*forms[j])) {
+        Fail("the book handed out one name twice");
+      }
+    }
   }
 }
 

@@ -59,6 +59,16 @@ TEST_F(Book, ANumberedNameGivenFirstIsSkippedByTheCopies) {
   EXPECT_EQ(Reserve("a (2).txt"), "a (2) (2).txt");
 }
 
+// A name that fills its room and whose stem is its own cut copy: its second form spells the
+// name itself, which the book skips as taken.
+TEST_F(Book, ACopySpellingTheNameItselfIsSkipped) {
+  const std::string name = ",f,_ (2). \xff]";
+  ASSERT_EQ(NumberedSaveName(name, 2, 12), name);
+  const auto none = [](const std::string&) { return false; };
+  EXPECT_EQ(book_.Reserve("D:\\", name, 12, none), name);
+  EXPECT_EQ(book_.Reserve("D:\\", name, 12, none), ",f,_ (3). \xff]");
+}
+
 // Each copy looks at one form and at the directory once, however many came before it; only
 // the first copy walks past the files already there.
 TEST_F(Book, ThousandsOfCopiesCostOneLookEach) {
