@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plugin/fault_report.h"
-#include "transfer/settings_window.h"
+#include "settings/settings_window.h"
 
 namespace kestrave {
 

@@ -1,7 +1,8 @@
 #include "transfer/group_transfer.h"
 
+#include "settings/settings.h"
+#include "transfer/account_number.h"
 #include "transfer/file_message.h"
-#include "transfer/settings.h"
 #include "transfer/transfer_steps.h"
 
 namespace kestrave {

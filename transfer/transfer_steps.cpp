@@ -1,8 +1,8 @@
 #include "transfer/transfer_steps.h"
 
 #include "json/json.h"
+#include "settings/settings.h"
 #include "transfer/save_path.h"
-#include "transfer/settings.h"
 
 namespace kestrave {
 

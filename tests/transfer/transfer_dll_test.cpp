@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "test_host.h"
-#include "tests/transfer/temp_directory.h"
+#include "tests/host/temp_directory.h"
 
 namespace kestrave::testhost {
 

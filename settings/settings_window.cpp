@@ -1,10 +1,10 @@
-#include "transfer/settings_window.h"
+#include "settings/settings_window.h"
 
 #include <array>
 #include <string_view>
 
 #include "json/platform.h"
-#include "transfer/settings_model.h"
+#include "settings/settings_model.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 

@@ -1,6 +1,6 @@
-#include "transfer/settings_model.h"
+#include "settings/settings_model.h"
 
-#include "transfer/settings.h"
+#include "settings/settings.h"
 
 namespace kestrave {
 namespace {

@@ -1,4 +1,4 @@
-#include "transfer/settings.h"
+#include "settings/settings.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "transfer/settings_model.h"
+#include "settings/settings_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/transfer/temp_directory.h"
-#include "transfer/settings.h"
+#include "settings/settings.h"
+#include "tests/host/temp_directory.h"
 
 namespace kestrave {
 namespace {

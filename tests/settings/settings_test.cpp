@@ -1,11 +1,12 @@
-#include "transfer/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "tests/transfer/temp_directory.h"
+#include "tests/host/temp_directory.h"
+#include "transfer/account_number.h"
 
 namespace kestrave {
 namespace {

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "transfer/account_number.h"
-
 namespace kestrave {
 
 inline constexpr std::string_view kSettingsFileName = "系统配置.ini";

@@ -1,7 +1,7 @@
 // The settings window opened through Kestrave.dll's _ControlPanel as the host opens it, found
 // and driven from the test's thread by messages (typing, clicks, the message box closed) while
 // it runs on its own thread, with the settings file checked after each step.
-#include "transfer/settings_window.h"
+#include "settings/settings_window.h"
 
 #include <gtest/gtest.h>
 

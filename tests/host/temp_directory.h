@@ -15,7 +15,7 @@ class TempDirectory {
  public:
   TempDirectory() {
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path().string() + "kestrave-transfer-" +
+    path_ = std::filesystem::temp_directory_path().string() + "kestrave-test-" +
             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     // Process ids come round again under Wine: what a killed run left there goes first.
     std::error_code ignored;
