@@ -120,7 +120,8 @@ class JsonNode {
   void Bind(ValueNode* node);  // nothing is freed
 
   // Writer. pretty spreads objects over CR LF lines with TAB indentation; escape writes the
-  // escapes of \\ \" \b \t \n \f \r (and \/ in keys); capacity is the first buffer size.
+  // escapes of \\ \" \b \t \n \f \r (and \/ in keys, and the empty key as \u0000, which
+  // reads back as it); capacity is the first buffer size.
   std::u16string ToJsonW(std::u16string_view path = {}, bool pretty = false, bool escape = true,
                          std::int32_t capacity = 1024) const;
   std::string ToJsonA(std::string_view path = {}, bool pretty = false, bool escape = true,
@@ -137,7 +138,7 @@ class JsonNode {
 
   // Removal frees the member or element; true when there was one. The path is made first, so a
   // missing path is left made. Clear keeps the node's kind and drops its value (containers
-  // are left without members).
+  // are left without members); a number, which is its text, becomes null.
   bool RemoveMemberW(std::u16string_view path, std::u16string_view key);
   bool RemoveMemberA(std::string_view path, std::string_view key);
   bool RemoveElementA(std::string_view path, std::int32_t index);
@@ -218,7 +219,8 @@ class JsonNode {
   // Readings. GetText: numbers' stored text, "true"/"false", strings; empty for the rest.
   // GetNumberText: the same without strings. GetBool: doubles above 1e-7 in magnitude, the low
   // 32 bits of integers. The numeric readings of a string read its leading number; doubles are
-  // truncated toward zero for the integer readings.
+  // truncated toward zero for the integer readings. An integer beyond 64 bits saturates in
+  // the integer readings; GetDouble reads it from its text.
   std::string GetNumberTextA(std::string_view path) const;
   std::u16string GetNumberTextW(std::u16string_view path) const;
   std::string GetTextA(std::string_view path) const;

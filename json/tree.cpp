@@ -441,7 +441,14 @@ std::string_view NumberText(const ValueNode* node, NumberBuffer& buffer) {
 }
 
 double NumberAsDouble(const ValueNode* node) {
-  if (Kind(node) == kInteger) return static_cast<double>(NumberAsInt64(node));
+  if (Kind(node) == kInteger) {
+    // The 64-bit reading saturates at its limits: a literal there may lie beyond them, and its
+    // text gives the number written (a literal at a limit reads the same either way).
+    std::int64_t value = NumberAsInt64(node);
+    if (value != INT64_MAX && value != INT64_MIN) return static_cast<double>(value);
+    NumberBuffer buffer;
+    return ReadDoublePrefix(NumberText(node, buffer));
+  }
   if (Kind(node) != kDouble) return 0;
   if (IsPacked(node->value.bits)) return PackedDouble(node->value.bits);
   if (!node->value.number) return 0;
@@ -530,6 +537,9 @@ void ClearValue(Arena* arena, ValueNode* node) {
   ValueNode* stack = nullptr;
   ReleaseValue(arena, node, &stack);
   DrainStack(arena, stack);
+  // A number is written as its text: one left without it would be written as nothing, which
+  // no parser reads back. It becomes null, which reads as the cleared number did (0, "").
+  if (Kind(node) == kDouble || Kind(node) == kInteger) SetKind(node, kNull);
 }
 
 void FreeSubtree(Arena* arena, ValueNode* node) {

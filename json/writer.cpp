@@ -273,8 +273,15 @@ class Writer {
 
   void Member(const ValueNode* member, std::int32_t index) {
     const EscapeTable* table = escape_ ? &kKeyEscapes : nullptr;
+    std::u16string_view key = TextView(member->key);
+    // The parser refuses the key "", yet a decoded \u0000 or a caller's key may be empty: it
+    // is written as the escape \u0000, which reads back as the empty key.
+    if (key.empty() && table) {
+      key = u"\\u0000";
+      table = nullptr;
+    }
     if (!pretty_) {
-      out_.PutKey(TextView(member->key), index > 0, table);
+      out_.PutKey(key, index > 0, table);
       return;
     }
     if (index > 0) {
@@ -282,7 +289,7 @@ class Writer {
       NewLine();
     }
     out_.PutTabs(stack_.Size());
-    out_.PutQuoted(TextView(member->key), table);
+    out_.PutQuoted(key, table);
     out_.Put(u':');
   }
 

@@ -14,18 +14,7 @@ namespace {
 using kestrave::fuzz::Fail;
 using kestrave::json::JsonObject;
 
-// A member of empty key (from "\u0000") is written as "" but never read: the parser refuses an
-// empty key. Such a text is the one allowed not to parse.
-template <typename Text>
-bool HasEmptyKey(const Text& text) {
-  for (auto opener : {'{', ','}) {
-    Text member{static_cast<typename Text::value_type>(opener), '"', '"', ':'};
-    if (text.find(member) != Text::npos) return true;
-  }
-  return false;
-}
-
-// The text parsed and written again; none for a text with an empty key.
+// The text parsed and written again.
 template <typename Text>
 std::optional<Text> Reread(const Text& text, bool pretty) {
   JsonObject again;
@@ -35,10 +24,7 @@ std::optional<Text> Reread(const Text& text, bool pretty) {
   } else {
     parsed = again.ParseA(text);
   }
-  if (!parsed) {
-    if (HasEmptyKey(text)) return std::nullopt;
-    Fail("a written text does not parse");
-  }
+  if (!parsed) Fail("a written text does not parse");
   if constexpr (sizeof(text[0]) == 2) {
     return again.ToJsonW(u"", pretty);
   } else {

@@ -108,6 +108,66 @@ TEST(Writer, StringLeftWithoutText) {
   }
 }
 
+// A number that loses its value becomes null: it is written as its text, and one without text
+// would be written as nothing ({"n":}), which does not parse.
+TEST(Writer, NumberLeftWithoutValueIsNull) {
+  struct Change {
+    const char* name;
+    void (*apply)(JsonObject& document, std::string_view path);
+  };
+  const Change changes[] = {
+      {"failed SetJsonA", [](JsonObject& d, std::string_view p) { d.SetJsonA(p, "1 x"); }},
+      {"empty SetJsonA", [](JsonObject& d, std::string_view p) { d.SetJsonA(p, ""); }},
+      {"blank SetJsonA", [](JsonObject& d, std::string_view p) { d.SetJsonA(p, " \t"); }},
+      {"skipped SetJsonA", [](JsonObject& d, std::string_view p) { d.SetJsonA(p, "5", 2); }},
+      {"ClearA", [](JsonObject& d, std::string_view p) { d.ClearA(p); }},
+  };
+  struct Place {
+    const char* path;
+    const char* written;
+  };
+  const Place places[] = {
+      {"d", R"({"d":null,"i":7,"a":[-3]})"},
+      {"i", R"({"d":1.50,"i":null,"a":[-3]})"},
+      {"a[0]", R"({"d":1.50,"i":7,"a":[null]})"},
+  };
+  for (const Change& change : changes) {
+    for (const Place& place : places) {
+      SCOPED_TRACE(testing::Cat({change.name, " of ", place.path}));
+      JsonObject document = Parsed(R"({"d":1.50,"i":7,"a":[-3]})");
+      change.apply(document, place.path);
+      EXPECT_EQ(document.GetTypeA(place.path), kNull);
+      EXPECT_EQ(document.GetTextA(place.path), "");
+      EXPECT_EQ(document.GetDoubleA(place.path), 0);
+      EXPECT_EQ(Compact(document), place.written);
+      EXPECT_EQ(Compact(Parsed(Compact(document))), place.written);
+    }
+  }
+  JsonObject top = Parsed("123");
+  EXPECT_FALSE(top.ParseA("1 x"));
+  EXPECT_EQ(top.GetTypeA(""), kNull);
+  EXPECT_EQ(Compact(top), "null");
+}
+
+// The parser refuses the key "": an empty key (a decoded \u0000, or a caller's) is written as
+// \u0000, which reads back as it, compact and pretty. Unescaped writing keeps it raw.
+TEST(Writer, EmptyKeyReadsBack) {
+  JsonObject document = Parsed(R"({"\u0000":1,"o":{}})");
+  ASSERT_TRUE(document.AddMemberA("o", "", kNull).IsBound());
+  const char* compact = R"({"\u0000":1,"o":{"\u0000":null}})";
+  EXPECT_EQ(Compact(document), compact);
+  const std::string pretty = document.ToJsonA("", true);
+  EXPECT_EQ(pretty, "{\r\n\t\"\\u0000\":1,\r\n\t\"o\":{\r\n\t\t\"\\u0000\":null\r\n\t}\r\n}");
+  for (const std::string& text : {std::string(compact), pretty}) {
+    JsonObject again;
+    ASSERT_TRUE(again.ParseA(text));
+    EXPECT_EQ(again.GetKeyA("[0]"), "");
+    EXPECT_EQ(again.GetKeyA("o[0]"), "");
+    EXPECT_EQ(Compact(again), compact);
+  }
+  EXPECT_EQ(document.ToJsonA("", false, false), R"({"":1,"o":{"":null}})");
+}
+
 TEST(Writer, Pretty) {
   struct Row {
     const char* input;
