@@ -1,22 +1,36 @@
-// Parser target: the input (behind an options byte) parsed as UTF-16 and as GBK. A text the
-// writer made from a parsed document must parse again, and writing settles after one round
-// (the only change a round may make is a lone line feed in a string read back as CR LF).
+// Parser target: the input (behind an options byte) parsed as UTF-16 and as GBK. What the
+// writer writes parses back into the same tree: parse, write, parse, write gives the first tree
+// and the first text again, compact and pretty. The one change a round may make is the
+// parser's: \n after anything but a CR reads as CR LF, so a tree holding such a line feed is
+// held to this from its second round on.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "fuzz_input.h"
 #include "json/json.h"
+#include "tree_dump.h"
 
 namespace {
 
+using kestrave::fuzz::DumpTree;
 using kestrave::fuzz::Fail;
 using kestrave::json::JsonObject;
 
-// The text parsed and written again.
+// Whether a written text holds the escape \n behind anything but the escape \r.
+bool HasLoneLineFeed(std::u16string_view text) {
+  char16_t before = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'\\') continue;
+    if (text[i + 1] == u'n' && before != u'r') return true;
+    before = text[++i];
+  }
+  return false;
+}
+
+// The document parsed from text, which must parse.
 template <typename Text>
-std::optional<Text> Reread(const Text& text, bool pretty) {
+JsonObject Reread(const Text& text) {
   JsonObject again;
   bool parsed;
   if constexpr (sizeof(text[0]) == 2) {
@@ -25,22 +39,29 @@ std::optional<Text> Reread(const Text& text, bool pretty) {
     parsed = again.ParseA(text);
   }
   if (!parsed) Fail("a written text does not parse");
-  if constexpr (sizeof(text[0]) == 2) {
-    return again.ToJsonW(u"", pretty);
-  } else {
-    return again.ToJsonA("", pretty);
+  return again;
+}
+
+// The written text of document reads back into the same tree and is written the same again.
+void CheckReadsBack(const JsonObject& document) {
+  std::u16string text = document.ToJsonW();
+  JsonObject again = Reread(text);
+  if (DumpTree(again) != DumpTree(document)) Fail("a written text reads back into another tree");
+  if (again.ToJsonW() != text) Fail("a written text is written again differently");
+  if (DumpTree(Reread(document.ToJsonW(u"", true))) != DumpTree(document)) {
+    Fail("a pretty text reads back into another tree");
   }
 }
 
 void CheckRoundTrip(const JsonObject& document) {
-  std::optional<std::u16string> twice = Reread(document.ToJsonW(), false);
-  if (!twice) return;
-  if (Reread(*twice, false) != twice) Fail("compact text changes on a second round");
-  JsonObject settled;
-  settled.ParseW(*twice);
-  if (Reread(settled.ToJsonW(u"", true), false) != twice) Fail("pretty text reads differently");
-  std::optional<std::string> narrow = Reread(settled.ToJsonA(), false);
-  if (narrow && Reread(*narrow, false) != narrow) Fail("GBK text changes on a second round");
+  if (!HasLoneLineFeed(document.ToJsonW())) {
+    CheckReadsBack(document);
+  } else {
+    CheckReadsBack(Reread(document.ToJsonW()));
+  }
+  // GBK lacks some units, which the first round makes '?': the second changes nothing.
+  std::string narrow = Reread(document.ToJsonA()).ToJsonA();
+  if (Reread(narrow).ToJsonA() != narrow) Fail("GBK text changes on a second round");
 }
 
 }  // namespace

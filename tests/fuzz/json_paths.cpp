@@ -1,6 +1,7 @@
 // Path target: a document parsed from the front of the input, then a script of path
 // operations (readings, setters, members, elements, removal, writing) run on it, in the A and W
-// forms. Checks that readings agree with each other and that handles stay usable.
+// forms. Checks that readings agree with each other, that handles stay usable and that what the
+// writer writes in the end parses back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,32 @@ void CheckReadings(const JsonNode& node, const std::string& path) {
   node.GetBoolW(wide);
   node.GetKeyA(path);
   node.GetParentA(path).ToJsonA();
+}
+
+// Whether a written text holds "nan" or "inf" outside its strings: the text of a double that
+// is no number, which JSON cannot write.
+bool HoldsNonFinite(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'"') {
+      for (++i; i < text.size() && text[i] != u'"'; ++i) i += text[i] == u'\\';
+      continue;
+    }
+    std::u16string_view rest = text.substr(i, 3);
+    if (rest == u"nan" || rest == u"inf") return true;
+  }
+  return false;
+}
+
+// What the writer writes after any changes parses back, and writing it settles after one
+// round (a number text set with blanks around it loses them, a line feed becomes CR LF).
+void CheckReadsBack(const JsonObject& document) {
+  std::u16string text = document.ToJsonW();
+  if (HoldsNonFinite(text)) return;
+  JsonObject again;
+  if (!again.ParseW(text)) Fail("a written text does not parse");
+  std::u16string second = again.ToJsonW();
+  JsonObject third;
+  if (!third.ParseW(second) || third.ToJsonW() != second) Fail("writing does not settle");
 }
 
 constexpr int kMostCopies = 6;
@@ -202,5 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 0; step < 64 && !input.Empty(); ++step) RunStep(document, input, copies);
   CheckListing(document, "");
   document.ToJsonW(u"", true);
+  CheckReadsBack(document);
   return 0;
 }

@@ -1,0 +1,50 @@
+// A tree as one text, read through the public operations: every node in document order with
+// its kind, key, text and child count. Two trees are the same when their dumps are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/json.h"
+
+namespace kestrave::fuzz {
+
+// A count or length as two units, so that no field can run into the next.
+inline void AppendCount(std::u16string& out, std::size_t count) {
+  out += static_cast<char16_t>(count >> 16 & 0xffff);
+  out += static_cast<char16_t>(count & 0xffff);
+}
+
+inline void AppendField(std::u16string& out, std::u16string_view field) {
+  AppendCount(out, field.size());
+  out += field;
+}
+
+// Walks with a stack of its own: a document may be nested as deep as its text is long. A
+// number without text (a cleared number of the library before it made them null) dumps as
+// null, so that the model check compares the two.
+inline std::u16string DumpTree(const json::JsonNode& root) {
+  std::u16string out;
+  std::vector<json::JsonNode> stack{root}, children;
+  while (!stack.empty()) {
+    json::JsonNode node = std::move(stack.back());
+    stack.pop_back();
+    std::int32_t kind = node.GetTypeW(u"");
+    std::u16string text = node.GetTextW(u"");
+    if ((kind == json::kDouble || kind == json::kInteger) && text.empty()) kind = json::kNull;
+    out += static_cast<char16_t>(u'1' + kind);
+    AppendField(out, node.GetKeyW(u""));
+    AppendField(out, text);
+    children.clear();
+    AppendCount(out, static_cast<std::size_t>(node.GetChildrenW(u"", children)));
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      stack.push_back(std::move(*child));
+    }
+  }
+  return out;
+}
+
+}  // namespace kestrave::fuzz
