@@ -1,5 +1,6 @@
 #include "transfer/file_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hostapi/text.h"
@@ -7,9 +8,15 @@
 namespace kestrave {
 namespace {
 
+std::string CutFileSize(std::string_view messageText) {
+  std::string size = TextBetween(messageText, ",fileSize=", "]");
+  size.resize(std::min(size.size(), size.find(',')));
+  return size;
+}
+
 FileReference CutFileMessage(std::string_view messageText, std::string_view identifierStart) {
   return {TextBetween(messageText, identifierStart, ",fileName="),
-          TextBetween(messageText, ",fileName=", ",fileSize")};
+          TextBetween(messageText, ",fileName=", ",fileSize"), CutFileSize(messageText)};
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "transfer/transfer_options.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrave {
+namespace {
+
+TEST(TransferOptions, MissingKeysKeepTodaysBehaviour) {
+  const ParsedOptions parsed = ParseTransferOptions({});
+  EXPECT_TRUE(parsed.unreadable.empty());
+  EXPECT_EQ(parsed.options.folders, FolderRule::kNone);
+  EXPECT_FALSE(parsed.options.record);
+  EXPECT_EQ(parsed.options.largestBytes, 0u);
+  EXPECT_TRUE(parsed.options.ignoredExtensions.empty());
+  EXPECT_FALSE(parsed.options.replyOnFailure);
+  EXPECT_EQ(DescribeOptions(parsed.options),
+            "分目录方式：无；记录文件：否；最大文件大小MB：不限；忽略扩展名：无；失败时回复：否");
+}
+
+TEST(TransferOptions, EveryOptionOn) {
+  const ParsedOptions parsed =
+      ParseTransferOptions({"按会话按月", "是", "100", "exe,APK，.mp4；*.tar.gz", "是"});
+  EXPECT_TRUE(parsed.unreadable.empty());
+  EXPECT_EQ(parsed.options.folders, FolderRule::kByChatAndMonth);
+  EXPECT_TRUE(parsed.options.record);
+  EXPECT_EQ(parsed.options.largestBytes, 100u << 20);
+  EXPECT_EQ(parsed.options.ignoredExtensions,
+            (std::vector<std::string>{"exe", "apk", "mp4", "tar.gz"}));
+  EXPECT_TRUE(parsed.options.replyOnFailure);
+  EXPECT_EQ(DescribeOptions(parsed.options),
+            "分目录方式：按会话按月；记录文件：是；最大文件大小MB：100；"
+            "忽略扩展名：exe,apk,mp4,tar.gz；失败时回复：是");
+}
+
+TEST(TransferOptions, FolderRules) {
+  const std::pair<const char*, FolderRule> cases[] = {
+      {"", FolderRule::kNone},
+      {"无", FolderRule::kNone},
+      {"按会话", FolderRule::kByChat},
+      {"按月", FolderRule::kByMonth},
+      {"按会话按月", FolderRule::kByChatAndMonth},
+  };
+  for (const auto& [text, rule] : cases) {
+    OptionTexts texts;
+    texts.folders = text;
+    EXPECT_EQ(ParseTransferOptions(texts).options.folders, rule) << text;
+  }
+}
+
+TEST(TransferOptions, LimitsInMegabytes) {
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {"", 0}, {"0", 0}, {"1", 1048576}, {"0.5", 524288}, {"2.25", 2359296}, {"007", 7340032},
+  };
+  for (const auto& [text, bytes] : cases) {
+    OptionTexts texts;
+    texts.largest = text;
+    const ParsedOptions parsed = ParseTransferOptions(texts);
+    EXPECT_TRUE(parsed.unreadable.empty()) << text;
+    EXPECT_EQ(parsed.options.largestBytes, bytes) << text;
+  }
+}
+
+// Each value is named with its key and counts as missing.
+TEST(TransferOptions, ValuesThatCannotBeReadAreNamedAndIgnored) {
+  struct Case {
+    OptionTexts texts;
+    std::string_view key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {{"按日", "", "", "", ""}, kFolderRuleKey, "按日"},
+      {{"按月按会话", "", "", "", ""}, kFolderRuleKey, "按月按会话"},
+      {{"", "yes", "", "", ""}, kRecordKey, "yes"},
+      {{"", "", "十", "", ""}, kLargestFileKey, "十"},
+      {{"", "", "-5", "", ""}, kLargestFileKey, "-5"},
+      {{"", "", "1.", "", ""}, kLargestFileKey, "1."},
+      {{"", "", "1e3", "", ""}, kLargestFileKey, "1e3"},
+      {{"", "", "99999999999999", "", ""}, kLargestFileKey, "99999999999999"},
+      {{"", "", "", "exe,a/b", ""}, kIgnoredExtensionsKey, "exe,a/b"},
+      {{"", "", "", "*", ""}, kIgnoredExtensionsKey, "*"},
+      {{"", "", "", "", "1"}, kReplyOnFailureKey, "1"},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions parsed = ParseTransferOptions(c.texts);
+    ASSERT_EQ(parsed.unreadable, (std::vector<UnreadableSetting>{{c.key, c.value}})) << c.value;
+    EXPECT_EQ(DescribeOptions(parsed.options), DescribeOptions(TransferOptions{})) << c.value;
+  }
+  EXPECT_EQ(DescribeUnreadable({kLargestFileKey, "十"}),
+            "设置“最大文件大小MB”的值“十”无法识别，已忽略");
+}
+
+}  // namespace
+}  // namespace kestrave

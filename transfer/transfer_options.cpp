@@ -1,0 +1,159 @@
+#include "transfer/transfer_options.h"
+
+#include <array>
+#include <optional>
+
+#include "hostapi/text.h"
+#include "transfer/save_name.h"
+
+namespace kestrave {
+namespace {
+
+struct RuleName {
+  FolderRule rule;
+  std::string_view name;
+};
+constexpr std::array<RuleName, 5> kRuleNames = {{{FolderRule::kNone, ""},
+                                                 {FolderRule::kNone, "无"},
+                                                 {FolderRule::kByChat, "按会话"},
+                                                 {FolderRule::kByMonth, "按月"},
+                                                 {FolderRule::kByChatAndMonth, "按会话按月"}}};
+
+std::optional<FolderRule> ReadFolderRule(std::string_view text) {
+  for (const RuleName& r : kRuleNames) {
+    if (r.name == text) return r.rule;
+  }
+  return std::nullopt;
+}
+
+std::string_view NameOf(FolderRule rule) {
+  return rule == FolderRule::kNone ? "无" : kRuleNames[static_cast<std::size_t>(rule) + 1].name;
+}
+
+std::optional<bool> ReadSwitch(std::string_view text) {
+  if (text == "是") return true;
+  if (text.empty() || text == "否") return false;
+  return std::nullopt;
+}
+
+constexpr std::uint64_t kMegabyte = 1 << 20;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whole megabytes, then up to six digits of a fraction; none for any other text, and for a
+// limit beyond 2^43 megabytes, which no disk holds.
+std::optional<std::uint64_t> ReadMegabytes(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == text.npos ? "" : text.substr(dot + 1);
+  if (whole.empty() || whole.size() > 13 || fraction.size() > 6) return std::nullopt;
+  if (dot != text.npos && fraction.empty()) return std::nullopt;
+  std::uint64_t megabytes = 0, millionths = 0, scale = 1000000;
+  for (const char c : whole) {
+    if (!IsDigit(c)) return std::nullopt;
+    megabytes = megabytes * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  for (const char c : fraction) {
+    if (!IsDigit(c)) return std::nullopt;
+    scale /= 10;
+    millionths += static_cast<std::uint64_t>(c - '0') * scale;
+  }
+  if (megabytes >= (std::uint64_t{1} << 43)) return std::nullopt;
+  return megabytes * kMegabyte + millionths * kMegabyte / 1000000;
+}
+
+// Separators of a list, half- and full-width: comma, semicolon, enumeration comma, blanks.
+constexpr std::array<std::string_view, 8> kSeparators = {",",  ";",  " ",  "\t",
+                                                         "，", "；", "、", "　"};
+
+bool IsSeparatorAt(std::string_view text, std::size_t pos, std::size_t length) {
+  for (const std::string_view s : kSeparators) {
+    if (text.substr(pos, length) == s) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> ReadExtension(std::string_view entry) {
+  if (entry.starts_with("*.")) entry.remove_prefix(2);
+  if (entry.starts_with('.')) entry.remove_prefix(1);
+  if (entry.empty()) return std::nullopt;
+  for (const char c : entry) {
+    if (static_cast<unsigned char>(c) < 32 || std::string_view("\\/:*?\"<>|").find(c) != entry.npos)
+      return std::nullopt;
+  }
+  return FoldedFileName(entry);
+}
+
+std::optional<std::vector<std::string>> ReadExtensions(std::string_view text) {
+  std::vector<std::string> extensions;
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos <= text.size();) {
+    const std::size_t length = pos < text.size() ? GbkCharLength(text, pos) : 0;
+    if (pos == text.size() || IsSeparatorAt(text, pos, length)) {
+      if (pos > start) {
+        std::optional<std::string> extension = ReadExtension(text.substr(start, pos - start));
+        if (!extension) return std::nullopt;
+        extensions.push_back(std::move(*extension));
+      }
+      if (pos == text.size()) break;
+      start = pos + length;
+    }
+    pos += length;
+  }
+  return extensions;
+}
+
+// Takes the value that `read` gives for `text`, or names the setting as unreadable.
+template <class T, class Read>
+void Take(ParsedOptions& parsed, std::string_view key, const std::string& text, Read read,
+          T& into) {
+  if (auto value = read(text)) {
+    into = std::move(*value);
+  } else {
+    parsed.unreadable.push_back({key, text});
+  }
+}
+
+std::string_view YesNo(bool on) { return on ? "是" : "否"; }
+
+}  // namespace
+
+ParsedOptions ParseTransferOptions(const OptionTexts& t) {
+  ParsedOptions parsed;
+  TransferOptions& o = parsed.options;
+  Take(parsed, kFolderRuleKey, t.folders, ReadFolderRule, o.folders);
+  Take(parsed, kRecordKey, t.record, ReadSwitch, o.record);
+  const auto megabytes = [](std::string_view text) {
+    return text.empty() ? std::optional<std::uint64_t>(0) : ReadMegabytes(text);
+  };
+  Take(parsed, kLargestFileKey, t.largest, megabytes, o.largestBytes);
+  if (o.largestBytes != 0) o.largestText = t.largest;
+  Take(parsed, kIgnoredExtensionsKey, t.ignoredExtensions, ReadExtensions, o.ignoredExtensions);
+  Take(parsed, kReplyOnFailureKey, t.replyOnFailure, ReadSwitch, o.replyOnFailure);
+  return parsed;
+}
+
+std::string DescribeOptions(const TransferOptions& o) {
+  std::string extensions;
+  for (const std::string& e : o.ignoredExtensions) {
+    if (!extensions.empty()) extensions += ',';
+    extensions += e;
+  }
+  std::string text = "分目录方式：";
+  text += NameOf(o.folders);
+  text += "；记录文件：";
+  text += YesNo(o.record);
+  text += "；最大文件大小MB：";
+  text += o.largestBytes == 0 ? "不限" : o.largestText;
+  text += "；忽略扩展名：";
+  text += extensions.empty() ? "无" : extensions;
+  text += "；失败时回复：";
+  text += YesNo(o.replyOnFailure);
+  return text;
+}
+
+std::string DescribeUnreadable(const UnreadableSetting& s) {
+  return "设置“" + std::string(s.key) + "”的值“" + s.value + "”无法识别，已忽略";
+}
+
+}  // namespace kestrave

@@ -1,0 +1,68 @@
+// The options beyond the five settings, in the same section of the settings file and read on
+// every message like them: folders per chat and month, the record of received files, the
+// filters, and the receipt for a file that was not stored. A key that is missing or empty
+// leaves today's behaviour; a value that cannot be read is named and ignored, never guessed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrave {
+
+inline constexpr std::string_view kFolderRuleKey = "分目录方式";
+inline constexpr std::string_view kRecordKey = "记录文件";
+inline constexpr std::string_view kLargestFileKey = "最大文件大小MB";
+inline constexpr std::string_view kIgnoredExtensionsKey = "忽略扩展名";
+inline constexpr std::string_view kReplyOnFailureKey = "失败时回复";
+
+// Where under the directory a file goes: the directory itself ("无"), a folder per chat
+// ("按会话"), per month of arrival ("按月"), or per chat and within it per month ("按会话按月").
+enum class FolderRule { kNone, kByChat, kByMonth, kByChatAndMonth };
+
+struct TransferOptions {
+  FolderRule folders = FolderRule::kNone;
+  bool record = false;
+  // Files above this many bytes are not downloaded; 0 sets no limit.
+  std::uint64_t largestBytes = 0;
+  // As written in the setting, for the start log.
+  std::string largestText;
+  // In ASCII lower case, without the dot.
+  std::vector<std::string> ignoredExtensions;
+  bool replyOnFailure = false;
+};
+
+// The values of the five keys as the settings file gives them.
+struct OptionTexts {
+  std::string folders, record, largest, ignoredExtensions, replyOnFailure;
+};
+
+// The keys of OptionTexts, in its order, for reading them.
+inline constexpr std::string_view kOptionKeys[] = {kFolderRuleKey, kRecordKey, kLargestFileKey,
+                                                   kIgnoredExtensionsKey, kReplyOnFailureKey};
+
+struct UnreadableSetting {
+  std::string_view key;
+  std::string value;
+  bool operator==(const UnreadableSetting&) const = default;
+};
+
+struct ParsedOptions {
+  TransferOptions options;
+  // Settings whose value could not be read; each counts as missing.
+  std::vector<UnreadableSetting> unreadable;
+};
+
+// "是" turns a switch on; empty and "否" leave it off. A size is a decimal number of megabytes
+// of 1,048,576 bytes ("0.5" allowed). Extensions are separated by commas, semicolons, "、" or
+// blanks (full-width forms too), each with or without a leading "." or "*.".
+ParsedOptions ParseTransferOptions(const OptionTexts& texts);
+
+// The active options as the start log shows them, e.g. "分目录方式：按月；记录文件：否；…".
+std::string DescribeOptions(const TransferOptions& options);
+
+// The log line for a setting that was ignored.
+std::string DescribeUnreadable(const UnreadableSetting& setting);
+
+}  // namespace kestrave
