@@ -41,13 +41,15 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReserveSavePath(const std::string& directory, std::string_view name) {
+SavePathChoice ReserveSavePath(const std::string& directory, std::string_view name) {
   const std::string fullDirectory = FullDirectory(directory);
   const std::size_t used = FileNameCharCount(fullDirectory);
-  if (used >= kLongestPath) return std::nullopt;
-  const std::size_t room = kLongestPath - used;
+  const std::size_t room = used < kLongestPath ? kLongestPath - used : 0;
   const std::optional<std::string> saveName = SaveName(name, room);
-  if (!saveName) return std::nullopt;
+  if (!saveName) {
+    // A name that has a save name where room is ample failed for want of room.
+    return SaveName(name) ? NotStoredReason::kNoRoomInPath : NotStoredReason::kNoUsableName;
+  }
   std::optional<std::string> chosen;
   {
     const BookLock lock;
@@ -55,7 +57,7 @@ std::optional<std::string> ReserveSavePath(const std::string& directory, std::st
       return FileExists(directory + candidate);
     });
   }
-  if (!chosen) return std::nullopt;
+  if (!chosen) return NotStoredReason::kCopiesExhausted;
   return directory + *chosen;
 }
 

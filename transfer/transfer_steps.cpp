@@ -2,7 +2,7 @@
 
 #include "json/json.h"
 #include "settings/settings.h"
-#include "transfer/save_path.h"
+#include "transfer/not_stored.h"
 
 namespace kestrave {
 
@@ -18,11 +18,17 @@ std::string DownloadUrlOf(const std::string& downloadInformation) {
   return document.GetTextA("downloadurl");
 }
 
-void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std::string& directory,
-                           std::string_view name) {
-  const std::optional<std::string> savePath = ReserveSavePath(directory, name);
-  if (!savePath) return;
-  api.SetFileDownload(url, *savePath);
+SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
+                                     const std::string& directory, std::string_view name) {
+  // An empty address would only have the host fail the download, with no trace.
+  SavePathChoice choice = url.empty() ? SavePathChoice(NotStoredReason::kNoDownloadAddress)
+                                      : ReserveSavePath(directory, name);
+  if (const auto* reason = std::get_if<NotStoredReason>(&choice)) {
+    api.Log(NotStoredLogLine(name, *reason));
+  } else {
+    api.SetFileDownload(url, std::get<std::string>(choice));
+  }
+  return choice;
 }
 
 bool LinkReplyWanted(std::string_view settingsPath) {

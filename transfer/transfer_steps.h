@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hostapi/host_api.h"
+#include "transfer/save_path.h"
 
 namespace kestrave {
 
@@ -17,9 +18,11 @@ std::string ReadDirectorySetting(std::string_view settingsPath);
 std::string DownloadUrlOf(const std::string& downloadInformation);
 
 // Has the host download `url` into `directory` under a save name of `name` that no other file
-// there has (ReserveSavePath); nothing happens when there is none.
-void DownloadUnderSaveName(const HostApi& api, const std::string& url, const std::string& directory,
-                           std::string_view name);
+// there has (ReserveSavePath) and returns that path. Without an address or a save path nothing
+// is downloaded: the host's log gets one line naming the file and the reason, which is
+// returned.
+SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
+                                     const std::string& directory, std::string_view name);
 
 // Whether "是否开启返回文件链接" is exactly "是".
 bool LinkReplyWanted(std::string_view settingsPath);

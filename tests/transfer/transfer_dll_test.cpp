@@ -56,6 +56,14 @@ HostCall ReplyToFriend(const std::string& url, std::int64_t to = kFriend) {
 HostCall PostToGroup(const std::string& url) {
   return {"发送群消息", kKey, {"10001", "30003", url, "0"}};
 }
+// The log line of a file not stored, in the host's default colours.
+HostCall NotStoredLine(const std::string& name, const std::string& reason) {
+  return {"输出日志", kKey, {"未保存文件“" + name + "”：" + reason, "32768", "16777215"}};
+}
+constexpr const char* kNoAddress = "框架没有给出下载地址";
+constexpr const char* kNoUsableName = "文件名里没有可用作保存名的部分";
+constexpr const char* kNoRoom = "保存目录的路径太长，放不下这个文件名";
+constexpr const char* kCopiesExhausted = "同名文件的编号已用尽";
 
 class TransferThroughDll : public ::testing::Test {
  protected:
@@ -227,7 +235,8 @@ TEST_F(TransferThroughDll, FileNamesBecomeSafePathsInTheDirectory) {
   for (const Case& c : cases) {
     const std::string text = "[file,fileId=/n,fileName=" + c.name + ",fileSize=1]";
     std::vector<HostCall> expected = {FetchFriendFile("/n", c.name)};
-    if (c.savePath) expected.push_back(Download(kUrl, c.savePath));
+    expected.push_back(c.savePath ? Download(kUrl, c.savePath)
+                                  : NotStoredLine(c.name, kNoUsableName));
     expected.push_back(ReplyToFriend(kUrl));
     EXPECT_EQ(DeliverPrivate(text.c_str()), expected) << c.name;
   }
@@ -240,6 +249,7 @@ TEST_F(TransferThroughDll, NameHoldingTheSizeMarkerIsCutThere) {
                                    ReplyToFriend(kUrl)}));
 }
 
+// Without an address there is nothing to download: the log says so, the reply still goes.
 TEST_F(TransferThroughDll, DownloadAddressComesFromTheHostsAnswer) {
   struct Case {
     const char* answer;
@@ -249,6 +259,7 @@ TEST_F(TransferThroughDll, DownloadAddressComesFromTheHostsAnswer) {
       {"{\"url\":\"http://elsewhere\"}", ""},
       {"<html>not found</html>", ""},
       {"", ""},
+      {"{\"downloadurl\":\"\"}", ""},
       {"{'downloadurl':'http://a.example/b'}", "http://a.example/b"},
       {"{downloadurl:\"http://a.example/c\"}", "http://a.example/c"},
       {"{\"downloadurl\":\"http:\\/\\/a.example\\/d?x=1\\u0026y=2\"}",
@@ -258,15 +269,17 @@ TEST_F(TransferThroughDll, DownloadAddressComesFromTheHostsAnswer) {
   for (const Case& c : cases) {
     Configure(kPrivateOn);
     AnswerDownloadInformation(c.answer);
-    EXPECT_EQ(
-        DeliverPrivate(kPrivateFile),
-        (std::vector<HostCall>{FetchFriendFile("/f-1", "报告.docx"),
-                               Download(c.url, "D:\\files\\报告.docx"), ReplyToFriend(c.url)}))
+    const std::string url = c.url;
+    EXPECT_EQ(DeliverPrivate(kPrivateFile),
+              (std::vector<HostCall>{FetchFriendFile("/f-1", "报告.docx"),
+                                     url.empty() ? NotStoredLine("报告.docx", kNoAddress)
+                                                 : Download(url, "D:\\files\\报告.docx"),
+                                     ReplyToFriend(url)}))
         << c.answer;
   }
 }
 
-TEST(TransferWithoutAnswer, NullDownloadInformationGivesAnEmptyAddress) {
+TEST(TransferWithoutAnswer, NullDownloadInformationGivesNoAddress) {
   TestHost host;
   ASSERT_TRUE(host.Load());
   host.Initialize();
@@ -277,7 +290,7 @@ TEST(TransferWithoutAnswer, NullDownloadInformationGivesAnEmptyAddress) {
   EXPECT_EQ(host.OnGroup(record.bytes), 0);
   EXPECT_EQ(host.Calls(),
             (std::vector<HostCall>{FetchGroupFile("fileId=/g-7", "报告.docx"),
-                                   Download("", "D:\\files\\报告.docx"), PostToGroup("")}));
+                                   NotStoredLine("报告.docx", kNoAddress), PostToGroup("")}));
 }
 
 std::vector<HostCall> Sorted(std::vector<HostCall> calls) {
@@ -457,12 +470,47 @@ TEST_F(SavePathsThroughDll, PathsAreOnesWindowsCreates) {
   }
 }
 
-TEST_F(SavePathsThroughDll, DirectoryWithoutRoomForTheNameMeansNoDownload) {
-  // Room for five characters.
-  const std::string deep = directory_ + std::string(259 - WideLength(directory_) - 6, 'd') + "\\";
-  Restart(deep);
-  EXPECT_EQ(PathOfPrivate("a.docx"), "(no download)");
-  EXPECT_EQ(PathOfPrivate("a.txt"), deep + "a.txt");
+// Every file dropped after its address was asked for: no download, one log line naming the
+// file (as the host named it) and the reason, in either transfer.
+TEST_F(SavePathsThroughDll, EachFileNotStoredLeavesOneLogLine) {
+  // Room for five characters: "a.txt" fits, "a (2).txt" does not.
+  const std::string roomForFive =
+      directory_ + std::string(259 - WideLength(directory_) - 6, 'd') + "\\";
+  const std::string tooDeep = directory_ + std::string(240, 'e') + "\\";
+  struct Case {
+    const char* what;
+    std::string directory;
+    const char* answer;
+    std::string name;
+    const char* reason;
+    bool storedOnce;  // the name is stored once before
+  };
+  const Case cases[] = {
+      {"no address", directory_, "{\"url\":\"x\"}", "a.txt", kNoAddress, false},
+      {"empty address", directory_, "{\"downloadurl\":\"\"}", "a.txt", kNoAddress, false},
+      {"folder only", directory_, kAnswer, "目录\\", kNoUsableName, false},
+      {"dots", directory_, kAnswer, "..", kNoUsableName, false},
+      {"empty name", directory_, kAnswer, "", kNoUsableName, false},
+      {"no room for the extension", roomForFive, kAnswer, "a.docx", kNoRoom, false},
+      {"directory too long", tooDeep + std::string(30, 'f'), kAnswer, "a.txt", kNoRoom, false},
+      {"no room for a copy", roomForFive, kAnswer, "a.txt", kCopiesExhausted, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool group : {false, true}) {
+      Restart(c.directory);
+      AnswerDownloadInformation(c.answer);
+      const std::string text = FileCode(c.name);
+      const auto deliver = [&] {
+        return group ? DeliverGroup(text.c_str()) : DeliverPrivate(text.c_str());
+      };
+      if (c.storedOnce) {
+        EXPECT_EQ(DownloadPathIn(deliver()), c.directory + c.name) << c.what;
+      }
+      const std::vector<HostCall> calls = deliver();
+      ASSERT_EQ(calls.size(), 2u) << c.what;
+      EXPECT_EQ(calls[1], NotStoredLine(c.name, c.reason)) << c.what << (group ? " (group)" : "");
+    }
+  }
 }
 
 // The runs overlap on eight threads; choosing and reserving a name is one step for each.
