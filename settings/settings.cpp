@@ -8,14 +8,6 @@ namespace {
 constexpr char kSection[] = "系统配置";
 constexpr DWORD kValueBufferSize = 10240;
 
-// A text that is empty once leading control characters and blanks are skipped names nothing.
-bool IsBlank(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) > 32) return false;
-  }
-  return true;
-}
-
 std::string ReadProfileValue(std::string_view settingsPath, std::string_view key,
                              const char* defaultValue) {
   if (IsBlank(settingsPath) || IsBlank(key)) return {};
@@ -29,6 +21,13 @@ std::string ReadProfileValue(std::string_view settingsPath, std::string_view key
 }
 
 }  // namespace
+
+bool IsBlank(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > 32) return false;
+  }
+  return true;
+}
 
 std::string ReadSetting(std::string_view settingsPath, std::string_view key) {
   return ReadProfileValue(settingsPath, key, "");

@@ -17,6 +17,10 @@ inline constexpr std::string_view kPrivateRobotKey = "私聊机器人";
 inline constexpr std::string_view kDirectoryKey = "自定义目录";
 inline constexpr std::string_view kLinkReplyKey = "是否开启返回文件链接";
 
+// Whether `text` holds nothing but control characters and blanks (codes up to 32): such a path,
+// key or directory names nothing.
+bool IsBlank(std::string_view text);
+
 // The stored value, trimmed and unquoted as the profile functions do; the empty text when the
 // key is missing. An empty path (before the host has named the data directory) or key reads as
 // the empty text without touching any file.

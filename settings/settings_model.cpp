@@ -1,5 +1,6 @@
 #include "settings/settings_model.h"
 
+#include "settings/directory_setting.h"
 #include "settings/settings.h"
 
 namespace kestrave {
@@ -17,9 +18,8 @@ SettingsShown SettingsModel::Open() const {
   for (std::size_t i = 0; i + 1 < kSettingsBoxCount; ++i) {
     shown.texts[i] = ReadSetting(path_, kBoxKeys[i]);
   }
-  std::string& directory = shown.texts[static_cast<std::size_t>(SettingsBox::kDirectory)];
-  directory = ReadSetting(path_, kDirectoryKey, kDefaultDirectory);
-  if (!directory.ends_with('\\')) directory += '\\';
+  shown.texts[static_cast<std::size_t>(SettingsBox::kDirectory)] =
+      DirectoryOfSetting(ReadSetting(path_, kDirectoryKey));
   for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
     WriteSetting(path_, kBoxKeys[i], shown.texts[i]);
   }

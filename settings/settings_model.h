@@ -31,15 +31,14 @@ struct SettingsShown {
   std::string linkSetting;
 };
 
-inline constexpr std::string_view kDefaultDirectory = "C:\\Users\\Administrator\\Desktop\\";
-
 class SettingsModel {
  public:
   explicit SettingsModel(std::string settingsPath) : path_(std::move(settingsPath)) {}
 
-  // Reads the five settings as the window shows them: the directory with its default and a
-  // trailing backslash. Filling a box is a change of its text, so the shown texts are written
-  // back, and the transfers then use the directory the user sees.
+  // Reads the five settings as the window shows them: the directory as the transfers take it
+  // (DirectoryOfSetting: the desktop folder when blank, with a trailing backslash). Filling a box
+  // is a change of its text, so the shown texts are written back, and the transfers then use the
+  // directory the user sees.
   SettingsShown Open() const;
 
   // A box's text changed: its setting takes the whole text, unaltered. True when stored.

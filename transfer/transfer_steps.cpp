@@ -1,15 +1,14 @@
 #include "transfer/transfer_steps.h"
 
 #include "json/json.h"
+#include "settings/directory_setting.h"
 #include "settings/settings.h"
 #include "transfer/not_stored.h"
 
 namespace kestrave {
 
 std::string ReadDirectorySetting(std::string_view settingsPath) {
-  std::string directory = ReadSetting(settingsPath, kDirectoryKey);
-  if (directory.empty() || directory.back() != '\\') directory += '\\';
-  return directory;
+  return DirectoryOfSetting(ReadSetting(settingsPath, kDirectoryKey));
 }
 
 std::string DownloadUrlOf(const std::string& downloadInformation) {

@@ -9,8 +9,8 @@
 
 namespace kestrave {
 
-// Setting "自定义目录" with a backslash appended when it does not end in one; an empty setting
-// thus names the root of the current drive. The setting itself is left as it is.
+// The directory setting "自定义目录" names (DirectoryOfSetting: the desktop folder when it is
+// missing or blank). The setting itself is left as it is.
 std::string ReadDirectorySetting(std::string_view settingsPath);
 
 // The text of member "downloadurl" of the host's answer; empty when the answer does not parse

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "tests/host/desktop_folder.h"
 #include "tests/host/temp_directory.h"
 
 namespace kestrave {
@@ -37,6 +38,28 @@ TEST_F(SettingsModelTest, ClickOnTheLinkPair) {
     DeleteFileA(path_.c_str());
     EXPECT_EQ(model_.Click(c.clicked, c.afterToggle), c.shown);
     EXPECT_EQ(ReadSetting(path_, kLinkReplyKey, "none"), c.stored ? c.stored : "none");
+  }
+}
+
+// A blank directory means the desktop, as for the transfers; a set one gains its backslash.
+TEST_F(SettingsModelTest, DirectoryShownAtOpening) {
+  const std::string desktop = testing::SystemDesktopFolder();
+  ASSERT_EQ(desktop.substr(1, 2), ":\\") << desktop;
+  struct Case {
+    const char* value;  // nullptr: the key is missing
+    std::string shown;
+  };
+  const Case cases[] = {
+      {nullptr, desktop},       {"", desktop}, {"\"  \"", desktop}, {"D:\\in", "D:\\in\\"},
+      {"D:\\in\\", "D:\\in\\"}, {"\\", "\\"},
+  };
+  for (const Case& c : cases) {
+    DeleteFileA(path_.c_str());
+    WriteSetting(path_, kGroupRobotKey, "1");
+    if (c.value) WriteSetting(path_, kDirectoryKey, c.value);
+    EXPECT_EQ(model_.Open().texts[static_cast<std::size_t>(SettingsBox::kDirectory)], c.shown)
+        << (c.value ? c.value : "(missing)");
+    EXPECT_EQ(ReadSetting(path_, kDirectoryKey), c.shown);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "json/platform.h"
 #include "test_host.h"
+#include "tests/host/desktop_folder.h"
 
 namespace kestrave {
 namespace {
@@ -58,6 +59,8 @@ Placement PlaceIn(HWND window, HWND parent) {
 }
 
 constexpr char kMissing[] = "(missing)";
+// What the directory box shows for a blank directory setting.
+const std::string kDesktop = kestrave::testing::SystemDesktopFolder();
 
 // The controls' marks and texts as the user sees them.
 struct Shown {
@@ -221,7 +224,7 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
     const wchar_t* cls;
     LONG buttonType;  // -1 for controls that are not buttons
     Placement place;
-    const char* text;
+    std::string text;
   };
   const Expected controls[] = {
       {Control::kCheckBox1, L"Button", BS_AUTOCHECKBOX, {16, 24, 192, 48}, "开启文件链接"},
@@ -234,7 +237,7 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
       {Control::kLabel3, L"Static", -1, {16, 280, 152, 56}, "私聊转移-机器人"},
       {Control::kEditBox3, L"Edit", -1, {176, 272, 256, 72}, ""},
       {Control::kLabel5, L"Static", -1, {16, 360, 152, 56}, "自定义目录（默认桌面）"},
-      {Control::kEditBox4, L"Edit", -1, {176, 352, 256, 72}, "C:\\Users\\Administrator\\Desktop\\"},
+      {Control::kEditBox4, L"Edit", -1, {176, 352, 256, 72}, kDesktop},
       {Control::kButton1,
        L"Button",
        BS_PUSHBUTTON,
@@ -268,13 +271,13 @@ TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndWritesTheShownTexts) 
     // The four text settings in the file afterwards.
     std::array<std::string, 4> stored;
   };
-  const std::string desktop = "C:\\Users\\Administrator\\Desktop\\";
+  const std::string& desktop = kDesktop;
   const Case cases[] = {
       {"no settings file", true, {}, {{"", "", "", desktop}, false, true}, {"", "", "", desktop}},
       {"before _AppStart",
        false,
        {{"私聊机器人", "1"}, {"是否开启返回文件链接", "是"}},
-       {{"", "", "", "\\"}, false, false},
+       {{"", "", "", desktop}, false, false},
        {kMissing, kMissing, "1", kMissing}},
       {"every setting, the directory without backslash",
        true,
@@ -288,7 +291,17 @@ TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndWritesTheShownTexts) 
       {"an empty directory and another link value",
        true,
        {{"自定义目录", ""}, {"是否开启返回文件链接", "开"}},
-       {{"", "", "", "\\"}, false, false},
+       {{"", "", "", desktop}, false, false},
+       {"", "", "", desktop}},
+      {"a blank directory",
+       true,
+       {{"自定义目录", "\" \""}},
+       {{"", "", "", desktop}, false, true},
+       {"", "", "", desktop}},
+      {"the drive's root",
+       true,
+       {{"自定义目录", "\\"}},
+       {{"", "", "", "\\"}, false, true},
        {"", "", "", "\\"}},
   };
   for (const Case& c : cases) {
@@ -311,7 +324,7 @@ TEST_F(SettingsWindowThroughDll, TypingWritesAtOnce) {
   Type(window, Control::kEditBox3, "1");
   EXPECT_EQ(Setting("私聊机器人"), "10001");
   Type(window, Control::kEditBox4, "文件");
-  EXPECT_EQ(Setting("自定义目录"), "C:\\Users\\Administrator\\Desktop\\文件");
+  EXPECT_EQ(Setting("自定义目录"), kDesktop + "文件");
   Clear(window, Control::kEditBox1);
   Type(window, Control::kEditBox1, " 12 ");
   EXPECT_EQ(Setting("群聊机器人"), "12");  // as stored; the profile read trims it
@@ -357,7 +370,7 @@ TEST_F(SettingsWindowThroughDll, SaveWritesTheFourTextsAndConfirms) {
   EXPECT_EQ(Setting("群聊机器人"), "");
   EXPECT_EQ(Setting("通知群"), "30003");
   EXPECT_EQ(Setting("私聊机器人"), "");
-  EXPECT_EQ(Setting("自定义目录"), "C:\\Users\\Administrator\\Desktop\\");
+  EXPECT_EQ(Setting("自定义目录"), kDesktop);
   EXPECT_EQ(Setting("是否开启返回文件链接"), kMissing);
 }
 

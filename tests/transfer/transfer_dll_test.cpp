@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "test_host.h"
+#include "tests/host/desktop_folder.h"
 #include "tests/host/temp_directory.h"
 
 namespace kestrave::testhost {
@@ -136,6 +137,8 @@ TEST_F(TransferThroughDll, PrivateSettingsDecideWhetherAndWhere) {
     std::vector<HostCall> expected;
   };
   const HostCall fetch = FetchFriendFile("/f-1", "报告.docx");
+  const std::string onDesktop = testing::SystemDesktopFolder() + "报告.docx";
+  ASSERT_EQ(onDesktop.substr(1, 2), ":\\") << onDesktop;
   const Case cases[] = {
       {"robot missing", {{"自定义目录", "D:\\files"}, {"是否开启返回文件链接", "是"}}, {}},
       {"robot empty", {{"私聊机器人", ""}, {"是否开启返回文件链接", "是"}}, {}},
@@ -152,8 +155,15 @@ TEST_F(TransferThroughDll, PrivateSettingsDecideWhetherAndWhere) {
        {fetch, Download(kUrl, "D:\\files\\报告.docx")}},
       {"directory empty",
        {{"私聊机器人", "10001"}, {"自定义目录", ""}},
+       {fetch, Download(kUrl, onDesktop)}},
+      // The profile read keeps what stands between quotes.
+      {"directory blank",
+       {{"私聊机器人", "10001"}, {"自定义目录", "\"  \t \""}},
+       {fetch, Download(kUrl, onDesktop)}},
+      {"directory missing", {{"私聊机器人", "10001"}}, {fetch, Download(kUrl, onDesktop)}},
+      {"directory the drive's root",
+       {{"私聊机器人", "10001"}, {"自定义目录", "\\"}},
        {fetch, Download(kUrl, "\\报告.docx")}},
-      {"directory missing", {{"私聊机器人", "10001"}}, {fetch, Download(kUrl, "\\报告.docx")}},
       {"link off",
        {{"私聊机器人", "10001"}, {"自定义目录", "C:\\in"}, {"是否开启返回文件链接", "否"}},
        {fetch, Download(kUrl, "C:\\in\\报告.docx")}},
@@ -192,7 +202,7 @@ TEST_F(TransferThroughDll, GroupSettingsDecideWhetherAndWhere) {
       {"link off",
        {{"通知群", "30003"}, {"群聊机器人", "10001"}, {"是否开启返回文件链接", "否"}},
        kGroup,
-       {fetch, Download(kUrl, "\\报告.docx")}},
+       {fetch, Download(kUrl, testing::SystemDesktopFolder() + "报告.docx")}},
   };
   for (const Case& c : cases) {
     Configure(c.settings);
