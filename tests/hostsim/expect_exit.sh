@@ -1,6 +1,7 @@
 #!/bin/sh
 # expect_exit.sh CODE TEXT... -- COMMAND...: runs COMMAND and shows its output; succeeds only
-# when COMMAND exits with CODE and its output holds every TEXT.
+# when COMMAND exits with CODE and its output holds every TEXT. The output goes through a
+# file, so that programs the command leaves running (Wine's server) cannot hold a pipe open.
 code=$1
 shift
 texts=
@@ -10,15 +11,17 @@ while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
   shift
 done
 shift
-out=$("$@" 2>&1)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+"$@" >"$log" 2>&1 </dev/null
 status=$?
-printf '%s\n' "$out"
+cat "$log"
 if [ "$status" -ne "$code" ]; then
   echo "expect_exit: exit code $status, expected $code" >&2
   exit 1
 fi
 printf '%s' "$texts" | while IFS= read -r text; do
-  if ! printf '%s\n' "$out" | grep -qF -- "$text"; then
+  if ! grep -qF -- "$text" "$log"; then
     echo "expect_exit: the output lacks: $text" >&2
     exit 1
   fi

@@ -105,7 +105,8 @@ Expectations ReadExpectations(const Scenario& s, const std::string& dataDirector
   Expectations e;
   if (!s.root().ExistsA("expect")) return e;
   const json::JsonNode expect = s.root().GetMemberA("", "expect");
-  CheckMembers(expect, {"files", "messages", "called", "notCalled"}, "expect");
+  CheckMembers(expect, {"files", "messages", "called", "notCalled", "fault"}, "expect");
+  e.fault = expect.GetBoolA("fault");
   for (const auto& node : Elements(expect, "files"))
     e.files.push_back(ReadFileEntry(s, node, dataDirectory));
   for (const auto& node : Elements(expect, "messages")) e.messages.push_back(ReadMessage(s, node));
@@ -114,8 +115,15 @@ Expectations ReadExpectations(const Scenario& s, const std::string& dataDirector
   return e;
 }
 
-std::vector<Outcome> Check(const Expectations& e, const Host& host, const Simulation& sim) {
+std::vector<Outcome> Check(const Expectations& e, const Host& host, const Simulation& sim,
+                           bool faulted) {
   std::vector<Outcome> out;
+  if (e.fault) {
+    out.push_back(faulted ? Outcome{true, "ok: the plug-in faulted"}
+                          : Outcome{false, "missing: a fault of the plug-in"});
+  } else if (faulted) {
+    out.push_back({false, "unexpected: the plug-in faulted"});
+  }
   for (const auto& f : e.files) out.push_back(CheckFile(f));
   const std::vector<SentMessage> sent = sim.Messages();
   for (const auto& m : e.messages) out.push_back(CheckMessage(m, sent));

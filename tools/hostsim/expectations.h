@@ -38,7 +38,7 @@ struct Expectations {
   std::vector<FileExpectation> files;
   std::vector<MessageExpectation> messages;
   std::vector<CallExpectation> calls;
-  std::size_t size() const { return files.size() + messages.size() + calls.size(); }
+  bool fault = false;  // the plug-in is to fault: its fault report shown, the process ended
 };
 
 // Reads the member "expect" of the scenario; relative file paths are taken in `dataDirectory`.
@@ -49,7 +49,8 @@ struct Outcome {
   std::string line;  // "ok: ...", "missing: ...", "wrong: ..." or "unexpected: ..."
 };
 
+// `faulted`: the run ended with a fault of the plug-in.
 std::vector<Outcome> Check(const Expectations& expectations, const Host& host,
-                           const Simulation& simulation);
+                           const Simulation& simulation, bool faulted);
 
 }  // namespace kestrave::hostsim

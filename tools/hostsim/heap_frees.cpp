@@ -1,10 +1,11 @@
 #include "tools/hostsim/heap_frees.h"
 
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+
+#include "tools/hostsim/imports.h"
 
 namespace kestrave::hostsim {
 namespace {
@@ -35,53 +36,28 @@ BOOL WINAPI WatchedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   return originalFree(heap, flags, block);
 }
 
-template <class T>
-T* At(HMODULE module, DWORD offset) {
-  return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(module) + offset);
-}
-
-// The import table entry through which `module` calls `name`, found by its import name.
-void** FindImport(HMODULE module, const char* name) {
-  const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
-  const auto* nt = At<IMAGE_NT_HEADERS>(module, dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* d = At<IMAGE_IMPORT_DESCRIPTOR>(module, dir.VirtualAddress); d->Name; ++d) {
-    auto* names =
-        At<IMAGE_THUNK_DATA>(module, d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
-    auto* entries = At<IMAGE_THUNK_DATA>(module, d->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++entries) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const auto* byName = At<IMAGE_IMPORT_BY_NAME>(module, names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0)
-        return reinterpret_cast<void**>(&entries->u1.Function);
-    }
-  }
-  throw std::runtime_error(std::string("the module does not import ") + name);
-}
-
-void Patch(void** entry, void* value) {
-  DWORD old;
-  VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &old);
-  *entry = value;
-  VirtualProtect(entry, sizeof *entry, old, &old);
+// The entry through which `module` calls `name`; the counter needs both functions.
+void** RequireImport(HMODULE module, const char* name) {
+  void** entry = FindImport(module, name);
+  if (!entry) throw std::runtime_error(std::string("the module does not import ") + name);
+  return entry;
 }
 
 }  // namespace
 
 HeapFreeCounter::HeapFreeCounter(HMODULE module)
-    : allocEntry_(FindImport(module, "HeapAlloc")), freeEntry_(FindImport(module, "HeapFree")) {
+    : allocEntry_(RequireImport(module, "HeapAlloc")),
+      freeEntry_(RequireImport(module, "HeapFree")) {
   if (originalFree) throw std::logic_error("one heap-free counter at a time");
-  originalAlloc_ = *allocEntry_;
-  originalFree_ = *freeEntry_;
+  originalAlloc_ = PatchImport(allocEntry_, reinterpret_cast<void*>(&WatchedHeapAlloc));
+  originalFree_ = PatchImport(freeEntry_, reinterpret_cast<void*>(&WatchedHeapFree));
   originalAlloc = reinterpret_cast<HeapAllocFn>(originalAlloc_);
   originalFree = reinterpret_cast<HeapFreeFn>(originalFree_);
-  Patch(allocEntry_, reinterpret_cast<void*>(&WatchedHeapAlloc));
-  Patch(freeEntry_, reinterpret_cast<void*>(&WatchedHeapFree));
 }
 
 HeapFreeCounter::~HeapFreeCounter() {
-  Patch(allocEntry_, originalAlloc_);
-  Patch(freeEntry_, originalFree_);
+  PatchImport(allocEntry_, originalAlloc_);
+  PatchImport(freeEntry_, originalFree_);
   originalAlloc = nullptr;
   originalFree = nullptr;
   std::lock_guard lock(mutex);

@@ -15,7 +15,7 @@ constexpr const char kUsage[] =
     "SCENARIO.json\n"
     "  Loads the plug-in, registers it, delivers the scenario's events and checks its\n"
     "  expectations. Exit code 0: all met; 1: an expectation not met; 2: bad scenario or\n"
-    "  command line; 3: the plug-in cannot be loaded.\n";
+    "  command line; 3: the plug-in cannot be loaded; 4: the plug-in faulted.\n";
 
 int Usage() {
   DWORD written;

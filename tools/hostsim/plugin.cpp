@@ -45,7 +45,7 @@ void CloseWindows() {
 Plugin::Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report)
     : host_(host), simulation_(simulation), scenario_(scenario), report_(report) {}
 
-bool Plugin::Start(const std::wstring& path) {
+bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
   const json::JsonNode& root = scenario_.root();
   for (const auto& [op, value] : Members(root, "answers")) CheckOperation(op, "answers");
   if (root.ExistsA("settings")) WriteSettings(root.GetMemberA("", "settings"));
@@ -54,6 +54,7 @@ bool Plugin::Start(const std::wstring& path) {
       "start", Cat("hostsim: plug-in ", WideToGbk(path)),
       {TextField("plugin", WideToGbk(path)), TextField("dataDirectory", host_.DataDirectory())});
   report_.Emit("", Cat("  data directory ", host_.DataDirectory()), {});
+  SetFaultEvent("loading the plug-in");
   if (!host_.Load(path.c_str())) {
     report_.Emit(
         "error",
@@ -66,9 +67,12 @@ bool Plugin::Start(const std::wstring& path) {
                  {TextField("error", "no export 初始化")});
     return false;
   }
+  watch.Watch(host_.module());
   std::string key = scenario_.Text(root, "key");
   if (key.empty()) key = "hostsim-key";
   simulation_.SetKey(key);
+  SetFaultEvent("registration");
+  SetFaultEntry("初始化");
   registration_ =
       ReadRegistration(host_.Initialize(host_.ApiTable().c_str(), key.c_str()), host_.module());
   PrintRegistration(registration_, host_.module(), report_);
@@ -107,6 +111,8 @@ void Plugin::ListWindows() {
 
 std::uint32_t Plugin::Entry(std::string_view member) {
   const std::uint32_t address = registration_.Address(member);
+  for (const EntryPoint& e : registration_.entries)
+    if (e.member == member) SetFaultEntry(std::string(e.exportName));
   if (address == 0)
     report_.Emit("note", Cat("  not delivered: the plug-in registered no \"", member, "\""),
                  {TextField("unregistered", std::string(member))});
@@ -139,6 +145,7 @@ void Plugin::CallPluginMessage(const void* record) {
     Entry("PmDealFunc");
     return;
   }
+  SetFaultEntry("_OnPluginMessage");
   const char* text = reinterpret_cast<const char*(__stdcall*)(const void*)>(address)(record);
   const std::string answer = text ? Cat("\"", text, "\"") : std::string("(null)");
   report_.Emit("returned", Cat("  returned ", answer), {TextField("text", text ? text : "")});
@@ -188,6 +195,7 @@ void Plugin::Pump(std::uint32_t ms) {
 void Plugin::Announce(std::string_view what, const std::string& caption,
                       std::initializer_list<Field> fields) {
   const std::string n = Cat("[", std::to_string(++events_), "] ");
+  SetFaultEvent(Cat(n, caption.empty() ? what : caption));
   std::vector<Field> all{NumberField("number", events_), TextField("event", std::string(what)),
                          TextField("caption", caption)};
   all.insert(all.end(), fields);

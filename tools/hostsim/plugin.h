@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "json/json.h"
+#include "tools/hostsim/faults.h"
 #include "tools/hostsim/host.h"
 #include "tools/hostsim/registration.h"
 #include "tools/hostsim/report.h"
@@ -22,8 +23,9 @@ class Plugin {
 
   // Writes the scenario's settings and answers, loads the plug-in, calls "初始化" with the
   // API table and the key, prints the registration and enables the plug-in (_AppStart).
-  // False when the plug-in cannot be loaded or has no "初始化".
-  bool Start(const std::wstring& path);
+  // False when the plug-in cannot be loaded or has no "初始化". `watch` sees the plug-in's
+  // faults from its start-up on.
+  bool Start(const std::wstring& path, FaultWatch& watch);
   // Waits for the downloads, closes the plug-in's windows, disables and unloads it.
   void Finish();
 

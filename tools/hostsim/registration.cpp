@@ -86,16 +86,6 @@ void ReadPermissions(const json::JsonObject& doc, Registration& r) {
     r.problems.push_back(Cat("permissions without \"desc\": ", List(undescribed)));
 }
 
-// Line breaks of the description shown as " / ", so the summary stays one line per item.
-std::string OneLine(std::string text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') continue;
-    out += text[i] == '\n' ? std::string(" / ") : std::string(1, text[i]);
-  }
-  return out;
-}
-
 std::string ExportAt(HMODULE module, std::uint32_t address) {
   for (const EntryPoint& e : kEntryPoints) {
     const auto at =

@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include "tools/hostsim/download.h"
 #include "tools/hostsim/events.h"
 #include "tools/hostsim/expectations.h"
+#include "tools/hostsim/faults.h"
 #include "tools/hostsim/registration.h"
 #include "tools/hostsim/text.h"
 
@@ -16,18 +21,39 @@ std::string WithBackslash(std::string dir) {
   return dir;
 }
 
-// A folder of its own for each run, kept afterwards so its files can be looked at.
-std::string FreshDataDirectory() {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  return Cat(WideToGbk(temp), "hostsim\\run-", std::to_string(GetCurrentProcessId()), "-",
-             std::to_string(GetTickCount()), "\\");
-}
+// The run's own data directory under the temporary folder when none is given, removed with
+// everything in it when the run ends (also after a fault).
+class RunFolder {
+ public:
+  RunFolder() = default;
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  ~RunFolder() { Remove(); }
 
-std::string DataDirectory(const Options& options, const Scenario& s) {
+  std::string Make() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    parent_ = std::wstring(temp) + L"hostsim\\";
+    path_ = parent_ + L"run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount()) + L"\\";
+    return WideToGbk(path_);
+  }
+  void Remove() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+    RemoveDirectoryW(parent_.c_str());  // only when no other run uses it
+    path_.clear();
+  }
+
+ private:
+  std::wstring parent_, path_;
+};
+
+std::string DataDirectory(const Options& options, const Scenario& s, RunFolder& folder) {
   if (!options.dataDirectory.empty()) return WithBackslash(options.dataDirectory);
   const std::string given = s.Text(s.root(), "dataDirectory");
-  return given.empty() ? FreshDataDirectory() : WithBackslash(given);
+  return given.empty() ? folder.Make() : WithBackslash(given);
 }
 
 std::wstring PluginPath(const Options& options, const Scenario& s) {
@@ -40,6 +66,7 @@ std::wstring PluginPath(const Options& options, const Scenario& s) {
 }
 
 ExitCode Summarize(const std::vector<Outcome>& outcomes, Reporter& report) {
+  report.Emit("", "expectations:", {});
   std::size_t unmet = 0;
   for (const Outcome& o : outcomes) {
     report.Emit("expect", Cat("  ", o.line), {BoolField("met", o.met), TextField("line", o.line)});
@@ -58,17 +85,41 @@ ExitCode Summarize(const std::vector<Outcome>& outcomes, Reporter& report) {
   return kNotMet;
 }
 
+void ShowBox(const MessageBoxShown& box, Reporter& report) {
+  report.Emit("box",
+              Cat("  [message box] \"", box.title, "\": ", OneLine(box.text), " (answered ",
+                  box.answer, ")"),
+              {TextField("title", box.title), TextField("text", box.text),
+               TextField("answer", box.answer)});
+}
+
+// The fault line: where the plug-in was, then its fault report and how the process ended, or
+// the exception nobody handled.
+void ShowFault(const Fault& f, Reporter& report) {
+  const std::string where = Cat(f.event, f.entry.empty() ? "" : Cat(" (", f.entry, ")"));
+  const std::string what =
+      f.box ? Cat("message box \"", f.shown.title, "\": ", OneLine(f.shown.text), "; then ", f.what)
+            : f.what;
+  report.Emit("fault", Cat("hostsim: FAULT during ", where, ": ", what),
+              {TextField("event", f.event), TextField("entry", f.entry),
+               TextField("title", f.box ? f.shown.title : ""),
+               TextField("text", f.box ? f.shown.text : ""), TextField("end", f.what)});
+}
+
 }  // namespace
 
 ExitCode Run(const Options& options) {
   Reporter report(options.json);
+  FaultWatch watch;
+  watch.OnBox([&report](const MessageBoxShown& box) { ShowBox(box, report); });
   try {
     Scenario scenario(options.scenario);
     for (const auto& [name, value] : options.vars) scenario.Define(name, value);
     CheckMembers(scenario.root(),
                  {"plugin", "key", "dataDirectory", "settings", "answers", "events", "expect"},
                  "scenario");
-    const std::string dataDirectory = DataDirectory(options, scenario);
+    RunFolder folder;
+    const std::string dataDirectory = DataDirectory(options, scenario, folder);
     scenario.Define("DATA_DIR", dataDirectory);
     const std::wstring plugin = PluginPath(options, scenario);
     const Expectations expectations = ReadExpectations(scenario, dataDirectory);
@@ -78,11 +129,23 @@ ExitCode Run(const Options& options) {
     Host host(dataDirectory);
     Simulation simulation(host, report);
     Plugin run(host, simulation, scenario, report);
-    if (!run.Start(plugin)) return kBadPlugin;
+    // The process ends with the fault: what happened so far is checked, the folder removed.
+    watch.OnFault([&](const Fault& fault) -> UINT {
+      ShowFault(fault, report);
+      const ExitCode code = Summarize(Check(expectations, host, simulation, true), report);
+      folder.Remove();
+      return expectations.fault ? code : kFaulted;
+    });
+    // The handler refers to the run's objects: it goes before they do.
+    const std::unique_ptr<FaultWatch, void (*)(FaultWatch*)> handled(
+        &watch, [](FaultWatch* w) { w->OnFault(nullptr); });
+    if (!run.Start(plugin, watch)) {
+      host.Unload();
+      return kBadPlugin;
+    }
     events.Deliver(run);
     run.Finish();
-    report.Emit("", "expectations:", {});
-    return Summarize(Check(expectations, host, simulation), report);
+    return Summarize(Check(expectations, host, simulation, false), report);
   } catch (const ScenarioError& e) {
     report.Emit("error", Cat("hostsim: scenario error: ", e.what()),
                 {TextField("error", e.what())});

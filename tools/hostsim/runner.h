@@ -23,6 +23,7 @@ enum ExitCode : int {
   kNotMet = 1,
   kBadScenario = 2,
   kBadPlugin = 3,
+  kFaulted = 4,  // the plug-in faulted and the scenario did not expect it
 };
 
 ExitCode Run(const Options& options);

@@ -42,4 +42,13 @@ std::string GbkToUtf8(std::string_view gbk) { return Narrow(GbkToWide(gbk), CP_U
 
 std::string Utf8ToGbk(std::string_view utf8) { return WideToGbk(Widen(utf8, CP_UTF8)); }
 
+std::string OneLine(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' || text[i] == '\n' ? std::string_view(" / ") : text.substr(i, 1);
+  }
+  return out;
+}
+
 }  // namespace kestrave::hostsim

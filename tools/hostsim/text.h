@@ -12,6 +12,9 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::wstring GbkToWide(std::string_view gbk);
 std::string WideToGbk(std::wstring_view wide);
 
+// Line breaks (CR LF, CR or LF) shown as " / ", so that a text stays on one line.
+std::string OneLine(std::string_view text);
+
 // The parts (texts or characters) joined into one text.
 template <class... Parts>
 std::string Cat(const Parts&... parts) {

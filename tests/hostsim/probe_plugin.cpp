@@ -1,0 +1,104 @@
+// Probe: a plug-in for the host simulator's own tests. In a private chat it answers by the
+// message text: "throw" throws out of the handler (the guard's fault report follows), "crash"
+// writes through a null pointer, "refs" reads what the host stores into by-reference
+// arguments and sends it back, anything else gets "pong".
+#include <windows.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "hostapi/host_memory.h"
+#include "plugin/dll_export.h"
+#include "plugin/fault_report.h"
+#include "plugin/module.h"
+#include "plugin/plugin_info.h"
+#include "plugin/records.h"
+
+using namespace kestrave;
+
+namespace {
+
+template <class... Parts>
+std::string Join(const Parts&... parts) {
+  std::string out;
+  (out.append(parts), ...);
+  return out;
+}
+
+// Each by-reference kind once: the numbers of a sent message, a text, bytes, an i64 array.
+void SendReferences(const HostApi& api, std::int64_t robot, std::int64_t from) {
+  std::int64_t sequence = -1;
+  std::int32_t time = -1;
+  api.SendFriendMessage(robot, from, "first", &sequence, &time);
+  api.SendFriendMessage(robot, from,
+                        Join("seq=", std::to_string(sequence), " time=", std::to_string(time)));
+  HostText cookie;
+  api.LoginWebForCookie(robot, "https://example.invalid", "a", "b", &cookie);
+  api.SendFriendMessage(robot, from, Join("cookie=", cookie.view()));
+  HostBytes data = HostBytes::Copy({reinterpret_cast<const std::uint8_t*>("abc"), 3});
+  HostBytes key;
+  api.TeaEncrypt(&data, &key);
+  const auto bytes = data.bytes();
+  api.SendFriendMessage(robot, from,
+                        Join("tea=", std::string(bytes.begin(), bytes.end()),
+                             " key=", std::to_string(key.bytes().size())));
+  HostI64Array ids = HostI64Array::Copy({});
+  api.RemoveGroupMembers(robot, 123456, &ids, false);
+  std::string list = "ids=";
+  for (std::int32_t i = 0; i < ids.size(); ++i)
+    list.append(Join(i ? "," : "", std::to_string(ids[i])));
+  api.SendFriendMessage(robot, from, list);
+}
+
+}  // namespace
+
+extern "C" {
+
+int __stdcall ProbeOnPrivate(const void* record) {
+  return GuardExport([&] {
+    const RecordCopy message(record, kPrivateMessageLayout);
+    using namespace private_message;
+    const char* text = message.TextAt(kMessageText);
+    const std::string_view said = text ? text : "";
+    const std::int64_t robot = message.Int64At(kRobotAccount);
+    const std::int64_t from = message.Int64At(kFromAccount);
+    if (said == "throw") throw std::runtime_error("boom");
+    if (said == "crash") *static_cast<volatile int*>(nullptr) = 1;
+    if (said == "refs") {
+      SendReferences(Module().hostApi, robot, from);
+    } else {
+      Module().hostApi.SendFriendMessage(robot, from, "pong");
+    }
+    return 0;
+  });
+}
+
+const char* __stdcall ProbeInitialize(const char* apiTable, const char* pluginKey) {
+  return GuardExport([&] {
+    Module().hostApi.SetKeyAndTable(pluginKey, apiTable);
+    PluginInfo info;
+    std::string name = "Probe";
+    info.SetName(name);
+    info.SetAuthor("hostsim tests");
+    info.SetVersion("1.0");
+    info.SetDescription("faults and by-reference results");
+    info.SetPrivateEntry(
+        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&ProbeOnPrivate)));
+    const std::int32_t used[] = {2};
+    info.RequestPermissions(used, "replies");
+    return Module().registration.Replace(NewHostText(info.BuildJson()));
+  });
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) GuardExport([] { StartModule(); });
+  if (reason == DLL_PROCESS_DETACH) StopModule();
+  return TRUE;
+}
+
+}  // extern "C"
+
+KESTRAVE_EXPORT_INITIALIZE(ProbeInitialize);
+KESTRAVE_EXPORT_AS("_OnPrivate", ProbeOnPrivate, 4);

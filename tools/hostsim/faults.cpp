@@ -1,0 +1,248 @@
+#include "tools/hostsim/faults.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+#include "tools/hostsim/imports.h"
+#include "tools/hostsim/text.h"
+
+namespace kestrave::hostsim {
+namespace {
+
+std::mutex mutex;
+FaultWatch* active = nullptr;
+FaultWatch::BoxObserver boxObserver;
+FaultWatch::FaultHandler faultHandler;
+std::string currentEvent, currentEntry;
+std::optional<MessageBoxShown> lastBox;
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+std::atomic<DWORD> faultingThread{0};
+
+// The buttons of each box type, in order; MB_DEFBUTTONn picks the default among them.
+struct Button {
+  int id;
+  const char* name;
+};
+struct BoxType {
+  UINT type;
+  Button buttons[3];
+};
+constexpr BoxType kBoxTypes[] = {
+    {MB_OK, {{IDOK, "OK"}}},
+    {MB_OKCANCEL, {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}},
+    {MB_ABORTRETRYIGNORE, {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}},
+    {MB_YESNOCANCEL, {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}},
+    {MB_YESNO, {{IDYES, "Yes"}, {IDNO, "No"}}},
+    {MB_RETRYCANCEL, {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}},
+    {MB_CANCELTRYCONTINUE,
+     {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try again"}, {IDCONTINUE, "Continue"}}},
+};
+
+Button DefaultButton(UINT type) {
+  for (const BoxType& t : kBoxTypes) {
+    if (t.type != (type & MB_TYPEMASK)) continue;
+    const UINT n = (type & MB_DEFMASK) >> 8;
+    return n < 3 && t.buttons[n].name ? t.buttons[n] : t.buttons[0];
+  }
+  return {IDOK, "OK"};
+}
+
+int ShowBox(std::string title, std::string text, UINT type) {
+  const Button button = DefaultButton(type);
+  MessageBoxShown shown{std::move(title), std::move(text), button.name};
+  FaultWatch::BoxObserver observer;
+  {
+    std::lock_guard lock(mutex);
+    lastBox = shown;
+    observer = boxObserver;
+  }
+  if (observer) observer(shown);
+  return button.id;
+}
+
+std::string Narrow(const char* text) { return text ? text : ""; }
+std::string Narrow(const wchar_t* text) { return text ? WideToGbk(text) : std::string(); }
+
+int WINAPI BoxA(HWND, LPCSTR text, LPCSTR title, UINT type) {
+  return ShowBox(Narrow(title), Narrow(text), type);
+}
+int WINAPI BoxW(HWND, LPCWSTR text, LPCWSTR title, UINT type) {
+  return ShowBox(Narrow(title), Narrow(text), type);
+}
+int WINAPI BoxExA(HWND, LPCSTR text, LPCSTR title, UINT type, WORD) {
+  return ShowBox(Narrow(title), Narrow(text), type);
+}
+int WINAPI BoxExW(HWND, LPCWSTR text, LPCWSTR title, UINT type, WORD) {
+  return ShowBox(Narrow(title), Narrow(text), type);
+}
+
+// Hands the fault to the handler once and ends the process with the code it gives. A fault
+// on another thread meanwhile waits for that end; one inside the handler ends at once.
+[[noreturn]] void Raise(Fault fault) {
+  DWORD expected = 0;
+  if (!faultingThread.compare_exchange_strong(expected, GetCurrentThreadId())) {
+    if (expected == GetCurrentThreadId()) TerminateProcess(GetCurrentProcess(), 4);
+    for (;;) Sleep(INFINITE);
+  }
+  FaultWatch::FaultHandler handler;
+  {
+    std::lock_guard lock(mutex);
+    fault.event = currentEvent;
+    fault.entry = currentEntry;
+    handler = faultHandler;
+  }
+  const UINT code = handler ? handler(fault) : 4;
+  TerminateProcess(GetCurrentProcess(), code);
+  for (;;) Sleep(INFINITE);
+}
+
+// The process ended by the plug-in, after the last message box when one was shown.
+[[noreturn]] void Ended(std::string what) {
+  Fault fault;
+  {
+    std::lock_guard lock(mutex);
+    if (lastBox) {
+      fault.box = true;
+      fault.shown = *lastBox;
+    }
+  }
+  fault.what = std::move(what);
+  Raise(std::move(fault));
+}
+
+std::string ExitCodeText(UINT code) {
+  return Cat("with exit code ", std::to_string(static_cast<int>(code)));
+}
+
+void WINAPI OnExitProcess(UINT code) { Ended(Cat("ExitProcess ", ExitCodeText(code))); }
+
+BOOL WINAPI OnTerminateProcess(HANDLE process, UINT code) {
+  if (process != GetCurrentProcess() && GetProcessId(process) != GetCurrentProcessId())
+    return TerminateProcess(process, code);
+  Ended(Cat("TerminateProcess ", ExitCodeText(code)));
+}
+
+void __cdecl OnExit(int code) { Ended(Cat("exit ", ExitCodeText(static_cast<UINT>(code)))); }
+void __cdecl OnAbort() { Ended("abort (the C++ runtime's std::terminate ends here)"); }
+
+struct Replacement {
+  const char* name;
+  void* function;
+};
+const Replacement kReplacements[] = {
+    {"MessageBoxA", reinterpret_cast<void*>(&BoxA)},
+    {"MessageBoxW", reinterpret_cast<void*>(&BoxW)},
+    {"MessageBoxExA", reinterpret_cast<void*>(&BoxExA)},
+    {"MessageBoxExW", reinterpret_cast<void*>(&BoxExW)},
+    {"ExitProcess", reinterpret_cast<void*>(&OnExitProcess)},
+    {"TerminateProcess", reinterpret_cast<void*>(&OnTerminateProcess)},
+    {"exit", reinterpret_cast<void*>(&OnExit)},
+    {"_exit", reinterpret_cast<void*>(&OnExit)},
+    {"abort", reinterpret_cast<void*>(&OnAbort)},
+};
+
+struct ExceptionName {
+  DWORD code;
+  const char* name;
+};
+constexpr ExceptionName kExceptionNames[] = {
+    {EXCEPTION_ACCESS_VIOLATION, "an access violation"},
+    {EXCEPTION_STACK_OVERFLOW, "a stack overflow"},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, "an integer division by zero"},
+    {EXCEPTION_ILLEGAL_INSTRUCTION, "an illegal instruction"},
+    {EXCEPTION_PRIV_INSTRUCTION, "a privileged instruction"},
+    {EXCEPTION_IN_PAGE_ERROR, "a page that could not be read in"},
+    {EXCEPTION_BREAKPOINT, "a breakpoint"},
+};
+
+std::string Hex(std::uintptr_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+// "EchoPlugin.dll+0x00001234" for an address inside a module.
+std::string Where(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module))
+    return "outside every module";
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+  std::wstring_view name(path, n);
+  if (const std::size_t slash = name.find_last_of(L"\\/"); slash != name.npos)
+    name.remove_prefix(slash + 1);
+  return Cat(
+      "in ", WideToGbk(name), "+",
+      Hex(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module)));
+}
+
+std::string Describe(const EXCEPTION_RECORD& r) {
+  std::string name = Cat("exception ", Hex(r.ExceptionCode));
+  for (const ExceptionName& e : kExceptionNames)
+    if (e.code == r.ExceptionCode) name = Cat(e.name, " (", name, ")");
+  if (r.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r.NumberParameters >= 2) {
+    const char* how = r.ExceptionInformation[0] == 8   ? " executing "
+                      : r.ExceptionInformation[0] == 1 ? " writing "
+                                                       : " reading ";
+    name += Cat(how, "address ", Hex(r.ExceptionInformation[1]));
+  }
+  return Cat(name, " at ", Hex(reinterpret_cast<std::uintptr_t>(r.ExceptionAddress)), " ",
+             Where(r.ExceptionAddress));
+}
+
+LONG WINAPI Unhandled(EXCEPTION_POINTERS* pointers) {
+  Fault fault;
+  fault.what = Describe(*pointers->ExceptionRecord);
+  Raise(std::move(fault));
+}
+
+}  // namespace
+
+FaultWatch::FaultWatch() {
+  std::lock_guard lock(mutex);
+  if (active) throw std::logic_error("one fault watch at a time");
+  active = this;
+  previousFilter = SetUnhandledExceptionFilter(&Unhandled);
+}
+
+FaultWatch::~FaultWatch() {
+  SetUnhandledExceptionFilter(previousFilter);
+  std::lock_guard lock(mutex);
+  active = nullptr;
+  boxObserver = nullptr;
+  faultHandler = nullptr;
+  lastBox.reset();
+}
+
+void FaultWatch::OnBox(BoxObserver observer) {
+  std::lock_guard lock(mutex);
+  boxObserver = std::move(observer);
+}
+
+void FaultWatch::OnFault(FaultHandler handler) {
+  std::lock_guard lock(mutex);
+  faultHandler = std::move(handler);
+}
+
+void FaultWatch::Watch(HMODULE plugin) {
+  for (const Replacement& r : kReplacements)
+    if (void** entry = FindImport(plugin, r.name)) PatchImport(entry, r.function);
+}
+
+void SetFaultEvent(std::string event) {
+  std::lock_guard lock(mutex);
+  currentEvent = std::move(event);
+  currentEntry.clear();
+}
+
+void SetFaultEntry(std::string entry) {
+  std::lock_guard lock(mutex);
+  currentEntry = std::move(entry);
+}
+
+}  // namespace kestrave::hostsim

@@ -1,0 +1,53 @@
+// A plug-in's faults under the host's eyes. A real host shows the plug-in's fault report (a
+// message box) and the process ends; here nobody could close the box. So the plug-in's
+// imports of the message boxes and of the ways to end the process are pointed at the host's
+// own functions, and an exception nobody handles (an access violation, say) reaches the
+// host's top-level filter. A box is answered at once with its default button; the end of the
+// process, or the exception, becomes one Fault handed to the host, whose handler says what
+// happened and gives the exit code with which the process then ends.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace kestrave::hostsim {
+
+struct MessageBoxShown {
+  std::string title;   // GBK
+  std::string text;    // GBK
+  std::string answer;  // the button that answered it: "OK", "Yes" ...
+};
+
+struct Fault {
+  std::string event;  // the event being delivered, "[2] caption" (GBK)
+  std::string entry;  // the export being called, or empty
+  bool box = false;   // the process was ended after the message box `shown`
+  MessageBoxShown shown;
+  std::string what;  // how the process ended, or the exception and where it was raised
+};
+
+class FaultWatch {
+ public:
+  using BoxObserver = std::function<void(const MessageBoxShown&)>;
+  // Returns the exit code for the process.
+  using FaultHandler = std::function<UINT(const Fault&)>;
+
+  // Installs the top-level exception filter; one watch at a time.
+  FaultWatch();
+  ~FaultWatch();
+  FaultWatch(const FaultWatch&) = delete;
+  FaultWatch& operator=(const FaultWatch&) = delete;
+
+  void OnBox(BoxObserver observer);
+  void OnFault(FaultHandler handler);
+  // Points the plug-in's imports of the message boxes and of the process's end at the host.
+  void Watch(HMODULE plugin);
+};
+
+// What the plug-in is doing now, for the fault's report: the event and the export called.
+void SetFaultEvent(std::string event);
+void SetFaultEntry(std::string entry);
+
+}  // namespace kestrave::hostsim
