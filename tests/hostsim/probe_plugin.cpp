@@ -52,31 +52,30 @@ void SendReferences(const HostApi& api, std::int64_t robot, std::int64_t from) {
   api.SendFriendMessage(robot, from, list);
 }
 
+void Answer(const char* text, std::int64_t robot, std::int64_t from) {
+  const std::string_view said = text ? text : "";
+  if (said == "throw") throw std::runtime_error("boom");
+  if (said == "crash") *static_cast<volatile int*>(nullptr) = 1;
+  if (said == "refs") return SendReferences(Module().hostApi, robot, from);
+  Module().hostApi.SendFriendMessage(robot, from, "pong");
+}
+
 }  // namespace
 
 extern "C" {
 
 int __stdcall ProbeOnPrivate(const void* record) {
   return GuardExport([&] {
-    const RecordCopy message(record, kPrivateMessageLayout);
     using namespace private_message;
-    const char* text = message.TextAt(kMessageText);
-    const std::string_view said = text ? text : "";
-    const std::int64_t robot = message.Int64At(kRobotAccount);
-    const std::int64_t from = message.Int64At(kFromAccount);
-    if (said == "throw") throw std::runtime_error("boom");
-    if (said == "crash") *static_cast<volatile int*>(nullptr) = 1;
-    if (said == "refs") {
-      SendReferences(Module().hostApi, robot, from);
-    } else {
-      Module().hostApi.SendFriendMessage(robot, from, "pong");
-    }
+    const RecordCopy m(record, kPrivateMessageLayout);
+    Answer(m.TextAt(kMessageText), m.Int64At(kRobotAccount), m.Int64At(kFromAccount));
     return 0;
   });
 }
 
 const char* __stdcall ProbeInitialize(const char* apiTable, const char* pluginKey) {
   return GuardExport([&] {
+    StartModule();  // no DllMain: the module state is needed from registration on only
     Module().hostApi.SetKeyAndTable(pluginKey, apiTable);
     PluginInfo info;
     std::string name = "Probe";
@@ -90,12 +89,6 @@ const char* __stdcall ProbeInitialize(const char* apiTable, const char* pluginKe
     info.RequestPermissions(used, "replies");
     return Module().registration.Replace(NewHostText(info.BuildJson()));
   });
-}
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) GuardExport([] { StartModule(); });
-  if (reason == DLL_PROCESS_DETACH) StopModule();
-  return TRUE;
 }
 
 }  // extern "C"
