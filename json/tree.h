@@ -194,6 +194,27 @@ struct PendingChild {
 // Each child taken is set to nullptr in children; on failure the rest stay for the caller.
 bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count);
 
+// Storage of containers, shared by the files of nodes, lists and member tables.
+// A list of exactly capacity slots (none for 0), or of capacity (8 when 0 or less) to grow.
+bool InitExactList(Arena* arena, NodeList* list, std::int32_t capacity);
+bool InitList(Arena* arena, NodeList* list, std::int32_t capacity);
+// Room for one more item (2n+1 slots when full).
+bool GrowList(Arena* arena, NodeList* list);
+void FreeListItems(Arena* arena, NodeList* list);
+NodeList* NewList(Arena* arena, std::int32_t capacity);
+// The list's items and the list itself; the items' nodes are not touched.
+void FreeList(Arena* arena, NodeList* list);
+std::int32_t IndexInList(const NodeList* list, const ValueNode* node);
+// A table of bucketCount buckets (11 when 0 or less); orderCapacity -1 gives the default order
+// list, another the order list of exactly that size.
+MemberTable* NewTable(Arena* arena, std::int32_t bucketCount, std::int32_t orderCapacity = -1);
+// The table's buckets, order list and block; the members are not touched.
+void FreeTable(Arena* arena, MemberTable* table);
+// node, its value cleared, takes the kind and value of donor, a detached node whose shell is
+// freed then. node keeps its key and place.
+void TakeValue(Arena* arena, ValueNode* node, ValueNode* donor);
+bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count);
+
 // The list of every parsed empty array (many documents hold thousands): never written, as
 // every change of an array goes through EnsureArray, which gives it a list of its own first.
 NodeList* SharedEmptyList();

@@ -1,0 +1,142 @@
+// Node lists: the elements of an array and the order list of an object, and the adoption of
+// an array's parsed elements.
+#include "json/copy.h"
+#include "json/tree.h"
+
+namespace kestrave::json::detail {
+
+namespace {
+
+constexpr std::int32_t kDefaultCapacity = 8;
+
+}  // namespace
+
+// A list of exactly capacity slots (none for 0).
+bool InitExactList(Arena* arena, NodeList* list, std::int32_t capacity) {
+  list->capacity = capacity;
+  list->count = 0;
+  if (capacity == 0) return true;
+  list->items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
+  return list->items != nullptr;
+}
+
+bool InitList(Arena* arena, NodeList* list, std::int32_t capacity) {
+  if (capacity <= 0) capacity = kDefaultCapacity;
+  list->items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
+  if (!list->items) return false;
+  list->capacity = capacity;
+  list->count = 0;
+  return true;
+}
+
+bool GrowList(Arena* arena, NodeList* list) {
+  if (list->count < list->capacity) return true;
+  std::int32_t capacity = list->capacity * 2 + 1;
+  auto* items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
+  if (!items) return false;
+  CopyItems(items, list->items, static_cast<std::size_t>(list->count));
+  arena->Free(list->items, sizeof(ValueNode*) * list->capacity);
+  list->items = items;
+  list->capacity = capacity;
+  return true;
+}
+
+void FreeListItems(Arena* arena, NodeList* list) {
+  arena->Free(list->items, sizeof(ValueNode*) * list->capacity);
+  list->items = nullptr;
+}
+
+NodeList* NewList(Arena* arena, std::int32_t capacity) {
+  auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+  if (!list) return nullptr;
+  if (!InitList(arena, list, capacity)) {
+    arena->Free(list, sizeof(NodeList));
+    return nullptr;
+  }
+  return list;
+}
+
+void FreeList(Arena* arena, NodeList* list) {
+  FreeListItems(arena, list);
+  arena->Free(list, sizeof(NodeList));
+}
+
+std::int32_t IndexInList(const NodeList* list, const ValueNode* node) {
+  for (std::int32_t i = 0; i < list->count; ++i) {
+    if (list->items[i] == node) return i;
+  }
+  return -1;
+}
+
+NodeList* SharedEmptyList() {
+  static NodeList empty{0, 0, nullptr};
+  return &empty;
+}
+
+bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node) {
+  if (!EnsureArray(arena, array)) return false;
+  NodeList* list = array->value.list;
+  if (!GrowList(arena, list)) return false;
+  SetParent(node, array);
+  node->link.next = nullptr;
+  list->items[list->count++] = node;
+  return true;
+}
+
+std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, ValueNode* node) {
+  if (position < 0 || position > list->count || !GrowList(arena, list)) return -1;
+  MoveItems(list->items + position + 1, list->items + position,
+            static_cast<std::size_t>(list->count - position));
+  list->items[position] = node;
+  ++list->count;
+  return position;
+}
+
+bool DeleteItem(NodeList* list, std::int32_t position) {
+  if (position < 0 || position >= list->count) return false;
+  MoveItems(list->items + position, list->items + position + 1,
+            static_cast<std::size_t>(list->count - position - 1));
+  list->items[--list->count] = nullptr;
+  return true;
+}
+
+bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
+  if (!array->value.list) {
+    auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+    if (!list) return false;
+    if (!InitExactList(arena, list, count)) {
+      arena->Free(list, sizeof(NodeList));
+      return false;
+    }
+    array->value.list = list;
+  }
+  NodeList* list = array->value.list;
+  if (list->capacity - list->count >= count) {
+    for (std::int32_t k = 0; k < count; ++k) {
+      ValueNode* node = children[k].node;
+      SetParent(node, array);
+      node->link.next = nullptr;
+      list->items[list->count++] = node;
+      children[k].node = nullptr;
+    }
+    return true;
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (!AppendItem(arena, array, children[k].node)) return false;
+    children[k].node = nullptr;
+  }
+  return true;
+}
+
+const NodeList* ChildList(const ValueNode* node) {
+  if (Kind(node) == kArray) return node->value.list;
+  if (Kind(node) == kObject && node->value.table) return &node->value.table->order;
+  return nullptr;
+}
+
+std::int32_t ChildCount(const ValueNode* node) {
+  const NodeList* list = ChildList(node);
+  return list ? list->count : 0;
+}
+
+}  // namespace kestrave::json::detail
