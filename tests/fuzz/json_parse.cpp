@@ -19,11 +19,11 @@ using kestrave::json::JsonObject;
 
 // Whether a written text holds the escape \n behind anything but the escape \r.
 bool HasLoneLineFeed(std::u16string_view text) {
-  char16_t before = 0;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != u'\\') continue;
-    if (text[i + 1] == u'n' && before != u'r') return true;
-    before = text[++i];
+  bool afterCr = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t letter = text[i] == u'\\' && i + 1 < text.size() ? text[++i] : 0;
+    if (letter == u'n' && !afterCr) return true;
+    afterCr = letter == u'r';
   }
   return false;
 }

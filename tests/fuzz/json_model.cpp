@@ -1,0 +1,47 @@
+// Model check target: a document, a script of changes, readings and writes answer as the library
+// did at the model commit (see CMakeLists.txt), but for the mended differences: the empty key and
+// the double of an integer beyond 64 bits log alike (model_script.cpp), and answers are compared
+// up to where the model leaves a number without text, which the present library makes null.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "fuzz_input.h"
+#include "model_script.h"
+
+namespace {
+
+// Up to 300 units of an entry, non-ASCII ones as \uXXXX.
+void Show(const char* name, const std::u16string& entry) {
+  std::fprintf(stderr, "%s (%zu units): ", name, entry.size());
+  for (std::size_t i = 0; i < entry.size() && i < 300; ++i) {
+    if (entry[i] >= 32 && entry[i] < 127) {
+      std::fputc(entry[i], stderr);
+    } else {
+      std::fprintf(stderr, "\\u%04x", static_cast<unsigned>(entry[i]));
+    }
+  }
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  model_check::Log present = model_check::RunPresent(data, size);
+  model_check::Log model = model_check::RunModel(data, size);
+  std::size_t compared =
+      std::min({present.entries.size(), model.entries.size(), model.agreeingEntries});
+  for (std::size_t i = 0; i < compared; ++i) {
+    if (present.entries[i] == model.entries[i]) continue;
+    std::fprintf(stderr, "answer %zu of %zu differs\n", i, compared);
+    Show("present", present.entries[i]);
+    Show("model", model.entries[i]);
+    kestrave::fuzz::Fail("the present library answers otherwise than the model");
+  }
+  if (model.agreeingEntries == SIZE_MAX && present.entries.size() != model.entries.size()) {
+    kestrave::fuzz::Fail("the present library gives more or fewer answers than the model");
+  }
+  return 0;
+}
