@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "json/platform.h"
+
 namespace kestrave {
 namespace {
 
@@ -63,11 +65,48 @@ bool IsDeviceName(std::string_view name) {
          base[3] <= '9';
 }
 
-// The first `count` characters of `text`.
-std::string_view FirstChars(std::string_view text, std::size_t count) {
+// A name's size in the two counts that limit it: characters, as Windows counts a path, and
+// bytes of UTF-8, as a Linux file system counts a name when the host runs under Wine.
+struct NameSize {
+  std::size_t chars = 0, bytes = 0;
+  NameSize operator+(NameSize other) const { return {chars + other.chars, bytes + other.bytes}; }
+  bool FitsIn(NameSize limit) const { return chars <= limit.chars && bytes <= limit.bytes; }
+};
+
+// UTF-8 bytes of one character as FileNameCharLength steps. Two-byte characters take three,
+// except some in the rows of symbols, Greek, Cyrillic and accented Latin (leads 0xA1 to 0xA9),
+// which are measured; a single byte above ASCII stands for a character of three.
+std::size_t Utf8Length(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  if (lead < 0x80) return 1;
+  if (character.size() == 1 || lead < 0xA1 || lead > 0xA9) return 3;
+  const std::u16string wide = json::platform::GbkToUtf16(character);
+  return wide.size() == 1 && wide[0] < 0x800 ? 2 : 3;
+}
+
+// The leading whole characters of `text` that fit in `limit`, and their size.
+std::pair<std::string_view, NameSize> FirstChars(std::string_view text, NameSize limit) {
   std::size_t pos = 0;
-  for (; pos < text.size() && count > 0; --count) pos += FileNameCharLength(text, pos);
-  return text.substr(0, pos);
+  NameSize used;
+  while (pos < text.size()) {
+    const std::size_t length = FileNameCharLength(text, pos);
+    const NameSize next = used + NameSize{1, Utf8Length(text.substr(pos, length))};
+    if (!next.FitsIn(limit)) break;
+    used = next;
+    pos += length;
+  }
+  return {text.substr(0, pos), used};
+}
+
+NameSize SizeOf(std::string_view text) {
+  return FirstChars(text, {text.size(), 3 * text.size()}).second;
+}
+
+// What a cut stem may keep of `limit`: room for the extension and kNumberRoom (or the number
+// itself when it is longer) when there is, else for the extension and the number alone.
+std::size_t KeptOf(std::size_t limit, std::size_t extension, std::size_t number,
+                   std::size_t spare) {
+  return limit >= extension + spare + 1 ? limit - extension - spare : limit - extension - number;
 }
 
 // Stem and extension: the extension starts at the last dot unless that is the first byte.
@@ -82,26 +121,26 @@ NameParts SplitAtExtension(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot)};
 }
 
-// Stem, number and extension in at most `room` characters. A stem that has to be cut keeps
-// kNumberRoom free when it can, ends in neither dot nor space and never becomes a device name.
+// Stem, number and extension in at most `room` characters and kLongestFileName bytes of UTF-8.
+// A stem that has to be cut loses whole characters before the extension, keeps kNumberRoom
+// free in both counts when it can, ends in neither dot nor space and never becomes a device
+// name.
 std::optional<std::string> FitInRoom(NameParts parts, std::string_view number, std::size_t room) {
-  room = std::min(room, kLongestFileName);
-  const std::size_t numberChars = FileNameCharCount(number);
-  const std::size_t extensionChars = FileNameCharCount(parts.extension);
+  const NameSize limit{std::min(room, kLongestFileName), kLongestFileName};
+  const NameSize numberSize = SizeOf(number);
+  const NameSize extensionSize = SizeOf(parts.extension);
   const auto joined = [&](std::string_view stem) {
     return std::string(stem).append(number).append(parts.extension);
   };
-  if (FileNameCharCount(parts.stem) + numberChars + extensionChars <= room) {
-    return joined(parts.stem);
-  }
-  if (room < numberChars + extensionChars + 1) return std::nullopt;
-  const std::size_t spare = std::max(numberChars, kNumberRoom);
-  const std::size_t keep = room >= extensionChars + spare + 1 ? room - extensionChars - spare
-                                                              : room - extensionChars - numberChars;
-  std::string stem(FirstChars(parts.stem, keep));
+  if ((SizeOf(parts.stem) + numberSize + extensionSize).FitsIn(limit)) return joined(parts.stem);
+  if (!(numberSize + extensionSize + NameSize{1, 1}).FitsIn(limit)) return std::nullopt;
+  const std::size_t spare = std::max(numberSize.chars, kNumberRoom);
+  const NameSize keep{KeptOf(limit.chars, extensionSize.chars, numberSize.chars, spare),
+                      KeptOf(limit.bytes, extensionSize.bytes, numberSize.bytes, spare)};
+  std::string stem(FirstChars(parts.stem, keep).first);
   while (!stem.empty() && IsDotOrSpace(stem.back())) stem.pop_back();
   if (!stem.empty() && IsDeviceName(joined(stem))) {
-    stem = FirstChars(stem, FileNameCharCount(stem) - 1);
+    stem = FirstChars(stem, {FileNameCharCount(stem) - 1, keep.bytes}).first;
   }
   if (stem.empty()) return std::nullopt;
   return joined(stem);

@@ -136,6 +136,49 @@ TEST(SaveName, LongNameLosesCharactersBeforeItsExtension) {
   }
 }
 
+std::string Repeated(const std::string& character, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += character;
+  return out;
+}
+
+// Under Wine a name may hold 255 bytes of UTF-8: a Chinese character takes three, a Greek one
+// two. The cut is the one for characters: before the extension, whole characters, room kept
+// for a number, no blank at the end.
+TEST(SaveName, LongNameFitsIn255BytesOfUtf8) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string saveName;
+  };
+  const std::string han = "表";   // three bytes of UTF-8
+  const std::string alpha = "α";  // two
+  const Case cases[] = {
+      {"253 bytes stay", Repeated(han, 83) + ".pdf", Repeated(han, 83) + ".pdf"},
+      {"255 bytes stay", std::string("ab").append(Repeated(han, 83)).append(".pdf"),
+       std::string("ab").append(Repeated(han, 83)).append(".pdf")},
+      {"256 bytes are cut", std::string("abc").append(Repeated(han, 83)).append(".pdf"),
+       std::string("abc").append(Repeated(han, 80)).append(".pdf")},
+      {"fine on Windows, cut for Wine", Repeated(han, 217) + ".pdf", Repeated(han, 81) + ".pdf"},
+      {"a cut between characters of three",
+       std::string("a").append(Repeated(han, 90)).append(".pdf"),
+       std::string("a").append(Repeated(han, 80)).append(".pdf")},
+      {"two-byte Greek, 254 bytes", Repeated(alpha, 125) + ".txt", Repeated(alpha, 125) + ".txt"},
+      {"two-byte Greek, 256 bytes", Repeated(alpha, 126) + ".txt", Repeated(alpha, 121) + ".txt"},
+      {"no blank at the cut", Repeated(han, 80) + " " + Repeated(han, 50) + ".txt",
+       Repeated(han, 80) + ".txt"},
+      {"no extension", Repeated(han, 100), Repeated(han, 82)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaveName(c.name).value_or("(none)"), c.saveName) << c.what;
+  }
+  // The copies of a cut name keep its stem.
+  const std::string cut = Repeated(han, 81) + ".pdf";
+  EXPECT_EQ(NumberedSaveName(cut, 2).value_or(""), Repeated(han, 81) + " (2).pdf");
+  EXPECT_EQ(NumberedSaveName(cut, 99999).value_or(""), Repeated(han, 81) + " (99999).pdf");
+  EXPECT_EQ(NumberedSaveName(cut, 100000).value_or(""), Repeated(han, 80) + " (100000).pdf");
+}
+
 TEST(SaveName, NumberedCopiesNumberBeforeTheLastDot) {
   struct Case {
     std::string saveName;

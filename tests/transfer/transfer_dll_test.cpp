@@ -449,9 +449,7 @@ TEST_F(SavePathsThroughDll, CopiesOfANameGetPathsOfTheirOwn) {
 }
 
 // Each save path is one Windows creates: the test creates the file as the host's download would.
-// Long names are cut to fit a deep directory, two-byte characters at the cut whole. (The
-// directory is deep so that the cut names stay within the 255 bytes a Linux file name may take
-// under Wine.)
+// Long names are cut to fit a deep directory, two-byte characters at the cut whole.
 TEST_F(SavePathsThroughDll, PathsAreOnesWindowsCreates) {
   const std::string deep = directory_ + std::string(150, 'd') + "\\";
   ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
@@ -482,6 +480,43 @@ TEST_F(SavePathsThroughDll, PathsAreOnesWindowsCreates) {
 
 // Every file dropped after its address was asked for: no download, one log line naming the
 // file (as the host named it) and the reason, in either transfer.
+std::string Repeated(const std::string& character, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += character;
+  return out;
+}
+
+// Bytes of UTF-8 of the last part of a GBK path: what a Linux file system counts under Wine.
+int Utf8NameLength(const std::string& path) {
+  const std::string name = path.substr(path.rfind('\\') + 1);
+  std::wstring wide(name.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(936, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                          static_cast<int>(name.size()))));
+  return WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                             nullptr, nullptr);
+}
+
+// Long Chinese names in a shallow directory, fine for Windows, are cut to 255 bytes of UTF-8
+// before their extension; two of one start are both stored, under distinct names.
+TEST_F(SavePathsThroughDll, LongChineseNamesFitUnderWine) {
+  struct Case {
+    std::string name, saveName;
+  };
+  const Case cases[] = {
+      {Repeated("表", 83) + ".pdf", Repeated("表", 83) + ".pdf"},  // 253 bytes
+      {Repeated("格", 84) + ".pdf", Repeated("格", 81) + ".pdf"},  // 256 bytes
+      {Repeated("报", 217) + ".pdf", Repeated("报", 81) + ".pdf"},
+      {Repeated("报", 216) + "告.pdf", Repeated("报", 81) + " (2).pdf"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = PathOfPrivate(c.name);
+    EXPECT_EQ(path, directory_ + c.saveName);
+    EXPECT_LE(Utf8NameLength(path), 255) << path;
+    EXPECT_TRUE(CreatesNewFile(path)) << path;
+  }
+}
+
 TEST_F(SavePathsThroughDll, EachFileNotStoredLeavesOneLogLine) {
   // Room for five characters: "a.txt" fits, "a (2).txt" does not.
   const std::string roomForFive =
