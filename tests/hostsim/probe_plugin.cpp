@@ -1,7 +1,8 @@
 // Probe: a plug-in for the host simulator's own tests. In a private chat it answers by the
 // message text: "throw" throws out of the handler (the guard's fault report follows), "crash"
 // writes through a null pointer, "refs" reads what the host stores into by-reference
-// arguments and sends it back, anything else gets "pong".
+// arguments and sends it back, "ask" sends back the host's answer of "取好友在线状态", anything
+// else gets "pong".
 #include <windows.h>
 
 #include <cstdint>
@@ -56,8 +57,14 @@ void Answer(const char* text, std::int64_t robot, std::int64_t from) {
   const std::string_view said = text ? text : "";
   if (said == "throw") throw std::runtime_error("boom");
   if (said == "crash") *static_cast<volatile int*>(nullptr) = 1;
-  if (said == "refs") return SendReferences(Module().hostApi, robot, from);
-  Module().hostApi.SendFriendMessage(robot, from, "pong");
+  const HostApi& api = Module().hostApi;
+  if (said == "refs") {
+    SendReferences(api, robot, from);
+  } else if (said == "ask") {
+    api.SendFriendMessage(robot, from, api.GetFriendOnlineStatus(robot, from));
+  } else {
+    api.SendFriendMessage(robot, from, "pong");
+  }
 }
 
 }  // namespace

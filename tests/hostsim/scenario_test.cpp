@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,14 @@
 namespace kestrave::hostsim {
 namespace {
 
-// Writes `text` (GBK, as literals are compiled) as a UTF-8 scenario file and reads it with
-// everything a run reads before it starts.
-std::string ScenarioProblem(const std::string& text) {
-  const std::string utf8 = GbkToUtf8(text);
+// Writes `bytes` as a scenario file and reads it with everything a run reads before it starts.
+std::string ProblemOfFile(const std::string& bytes) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring path = std::wstring(temp) + L"hostsim-scenario-test.json";
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written;
-  WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
   try {
     Scenario s(path);
@@ -35,14 +34,29 @@ std::string ScenarioProblem(const std::string& text) {
   }
 }
 
+// The same for `text` in GBK, as literals are compiled, written as UTF-8.
+std::string ScenarioProblem(const std::string& text) { return ProblemOfFile(GbkToUtf8(text)); }
+
+struct ProblemCase {
+  std::string scenario;
+  std::string problem;  // a part of the error; empty: no error
+};
+
+void ExpectProblems(std::span<const ProblemCase> cases) {
+  for (const auto& c : cases) {
+    const std::string problem = ScenarioProblem(c.scenario);
+    if (c.problem.empty()) {
+      EXPECT_EQ(problem, "") << c.scenario;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.scenario << "\n -> " << problem;
+    }
+  }
+}
+
 TEST(Scenario, MistakesAreNamed) {
-  const struct {
-    std::string scenario;
-    std::string problem;
-  } cases[] = {
+  const ProblemCase cases[] = {
       {R"({"events": [], "expect": {"files": [{"path": "a.txt", "size": 3}]}})", ""},
-      {"[1, 2]", "no JSON object"},
-      {R"({"events": [)", "no JSON object"},
+      {"[1, 2]", "the scenario must be a JSON object"},
       {R"({"events": [{"type": "privat"}]})", "unknown event type \"privat\""},
       {R"({"events": [{"type": "private", "form": 1}]})",
        "event \"private\": unknown member \"form\""},
@@ -60,19 +74,53 @@ TEST(Scenario, MistakesAreNamed) {
       {R"({"expect": {"files": [{"path": "${NO_SUCH_NAME_HERE}x"}]}})",
        "nothing defines the placeholder ${NO_SUCH_NAME_HERE}"},
   };
-  for (const auto& c : cases) {
-    const std::string problem = ScenarioProblem(c.scenario);
-    if (c.problem.empty()) {
-      EXPECT_EQ(problem, "") << c.scenario;
-    } else {
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.scenario << "\n -> " << problem;
-    }
-  }
+  ExpectProblems(cases);
+}
+
+// Strict JSON: the first mistake with its line and column (in characters), and members that
+// need a whole number or a truth value refusing anything else.
+TEST(Scenario, StrictJson) {
+  const ProblemCase cases[] = {
+      {R"({events: []})", "line 1, column 2: a member name must be a text in double quotes"},
+      {R"({"events": [],})", "line 1, column 15: a member must follow the comma"},
+      {R"({"events": [{"type": "start"},]})",
+       "line 1, column 31: an element must follow the comma"},
+      {R"({"events": []} x)", "line 1, column 16: text after the end of the JSON value"},
+      {R"({"events": [)", "line 1, column 13: the file ends where a value should stand"},
+      {R"({"events": [})", "line 1, column 13: a value must be an object, array, text"},
+      {"{\n  \"events\": [\n    {\"type\": 'start'}\n  ]\n}", "line 3, column 14: a value must be"},
+      {"{\"events\": [] // none\n}", "line 1, column 15: a comma or a closing brace must follow"},
+      {R"({"caption": "合影", x})", "line 1, column 19: a member name must be a text"},
+      {R"({"events": [], "events": []})", "line 1, column 16: a second member of this name"},
+      {R"({"expect": {"files": [{"path": "a", "size": 03}]}})", "a number must not start with 0"},
+      {"{\"key\": \"a\tb\"}", "line 1, column 11: a control character in a text"},
+      {R"({"key": "a\qb"})", "line 1, column 12: a backslash in a text must start one of"},
+      {R"({"key": "\ud800"})", "\\u names the first half of a pair alone"},
+      {R"({"expect": {"called": [{"op": "置文件下载", "times": 1.7}]}})",
+       "expect.called: \"times\" must be a whole number of 0 or more, not 1.7"},
+      {R"({"expect": {"called": [{"op": "置文件下载", "times": 3000000000}]}})",
+       "\"times\" must be a whole number of 0 or more, not 3000000000 (at most 2147483647)"},
+      {R"({"expect": {"files": [{"path": "a", "absent": "yes"}]}})",
+       "expect.files: \"absent\" must be true or false"},
+      {R"({"expect": {"fault": 1}})", "expect: \"fault\" must be true or false"},
+      {R"({"expect": {"messages": [{"to": "20002", "text": "x"}]}})",
+       "expect.messages: \"to\" must be a whole number"},
+      {R"({"events": [{"type": "private", "from": 1.5}]})",
+       "event: \"from\" must be a whole number, not 1.5"},
+      {R"({"events": [{"type": "wait", "ms": -1}]})",
+       "event: \"ms\" must be a whole number of 0 or more, not -1"},
+      {R"({"events": [{"type": "group", "file": {"id": "g", "size": 1e3}}]})",
+       "event: \"size\" must be a whole number of 0 or more, not 1e3"},
+      {R"({"events": [{"type": "private", "from": 9223372036854775807}], "key": "\u4e2d"})", ""},
+  };
+  ExpectProblems(cases);
+  EXPECT_EQ(ProblemOfFile("{\"key\": \"\xFF\"}"), "line 1, column 10: a byte that is no UTF-8");
+  EXPECT_EQ(ProblemOfFile("\xEF\xBB\xBF{\"events\": []}"), "");
 }
 
 // A registration whose addresses lie inside this program, with `replace` applied.
 std::string Registration(const std::string& from = "", const std::string& to = "") {
-  const std::string inside = std::to_string(reinterpret_cast<std::uintptr_t>(&ScenarioProblem));
+  const std::string inside = std::to_string(reinterpret_cast<std::uintptr_t>(&ProblemOfFile));
   std::string text = R"({"sdkv":"5.1.7","appname":"Demo","author":"A","appv":"2.0","describe":"d",)"
                      R"("getticketaddres":0,"getvefcodeaddres":0,"useproaddres":)" +
                      inside +
@@ -111,7 +159,7 @@ TEST(Registration, ProblemsAreNamed) {
   const auto r = ReadRegistration(Registration().c_str(), self);
   EXPECT_EQ(r.name, "Demo");
   EXPECT_EQ(r.version, "2.0");
-  EXPECT_EQ(r.Address("useproaddres"), reinterpret_cast<std::uintptr_t>(&ScenarioProblem));
+  EXPECT_EQ(r.Address("useproaddres"), reinterpret_cast<std::uintptr_t>(&ProblemOfFile));
   EXPECT_EQ(r.Address("friendmsaddres"), 0u);
   EXPECT_EQ(r.permissions, std::vector<std::string>{"输出日志"});
   const auto unknown = ReadRegistration(

@@ -1,11 +1,34 @@
 #include "tools/hostsim/events.h"
 
+#include <cstdint>
+
 #include "tools/hostsim/text.h"
 
 namespace kestrave::hostsim {
 namespace {
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
+
+// The whole-number members of events and of their files, with their ranges.
+struct NumberMember {
+  std::string_view name;
+  std::int64_t least, most;
+};
+constexpr NumberMember kNumberMembers[] = {
+    {"from", INT64_MIN, INT64_MAX},
+    {"robot", INT64_MIN, INT64_MAX},
+    {"group", INT64_MIN, INT64_MAX},
+    {"eventType", INT32_MIN, INT32_MAX},
+    {"ms", 0, INT32_MAX},
+    {"size", 0, INT64_MAX},
+};
+
+// The member `name` of an event or file (0 when missing); checked before the run.
+std::int64_t Number(const json::JsonNode& e, std::string_view name) {
+  for (const NumberMember& m : kNumberMembers)
+    if (m.name == name) return Integer(e, name, "event", m.least, m.most);
+  return 0;
+}
 
 // The text of a message event: its "text", or the host's file code for its "file", whose
 // address the host then knows. Friends' files carry "fileId=" before the id, group files the
@@ -16,11 +39,11 @@ std::string MessageText(Plugin& p, const json::JsonNode& e, bool group) {
   const std::string id = p.scenario().Text(file, "id");
   if (file.ExistsA("url")) p.simulation().AddFile(id, p.scenario().Text(file, "url"));
   return Cat("[file,", group ? "" : "fileId=", id, ",fileName=", p.scenario().Text(file, "name"),
-             ",fileSize=", Num(file.GetInt64A("size")), "]");
+             ",fileSize=", Num(Number(file, "size")), "]");
 }
 
 void Private(Plugin& p, const json::JsonNode& e, const std::string& caption) {
-  const std::int64_t from = e.GetInt64A("from"), robot = e.GetInt64A("robot");
+  const std::int64_t from = Number(e, "from"), robot = Number(e, "robot");
   const std::string text = MessageText(p, e, false);
   p.Announce(Cat("private message from ", Num(from), " to robot ", Num(robot), ": ", text), caption,
              {NumberField("from", from), NumberField("robot", robot), TextField("text", text)});
@@ -29,8 +52,8 @@ void Private(Plugin& p, const json::JsonNode& e, const std::string& caption) {
 }
 
 void Group(Plugin& p, const json::JsonNode& e, const std::string& caption) {
-  const std::int64_t from = e.GetInt64A("from"), robot = e.GetInt64A("robot"),
-                     group = e.GetInt64A("group");
+  const std::int64_t from = Number(e, "from"), robot = Number(e, "robot"),
+                     group = Number(e, "group");
   const std::string text = MessageText(p, e, true);
   p.Announce(Cat("group message in ", Num(group), " from ", Num(from), " to robot ", Num(robot),
                  ": ", text),
@@ -55,7 +78,7 @@ void FromPlugin(Plugin& p, const json::JsonNode& e, const std::string& caption) 
 }
 
 void Framework(Plugin& p, const json::JsonNode& e, const std::string& caption) {
-  const std::int32_t type = e.GetInt32A("eventType");
+  const auto type = static_cast<std::int32_t>(Number(e, "eventType"));
   p.Announce(Cat("framework event of type ", Num(type)), caption, {NumberField("eventType", type)});
   const auto record = FrameworkEvent(type);
   p.Call("eventmsaddres", record.bytes);
@@ -68,7 +91,7 @@ void Guild(Plugin& p, const json::JsonNode&, const std::string& caption) {
 }
 
 std::uint32_t Milliseconds(const json::JsonNode& e, std::uint32_t otherwise) {
-  return e.ExistsA("ms") ? static_cast<std::uint32_t>(e.GetInt32A("ms")) : otherwise;
+  return e.ExistsA("ms") ? static_cast<std::uint32_t>(Number(e, "ms")) : otherwise;
 }
 
 void ControlPanel(Plugin& p, const json::JsonNode& e, const std::string& caption) {
@@ -129,8 +152,12 @@ Events::Events(const Scenario& s) {
     for (std::string_view m : kind.members)
       if (!m.empty()) allowed.push_back(m);
     CheckMembers(e, allowed, Cat("event \"", kind.type, "\""));
-    if (e.ExistsA("file"))
-      CheckMembers(e.GetMemberA("", "file"), {"id", "name", "size", "url"}, "file");
+    for (const NumberMember& m : kNumberMembers) Number(e, m.name);
+    if (e.ExistsA("file")) {
+      const json::JsonNode file = e.GetMemberA("", "file");
+      CheckMembers(file, {"id", "name", "size", "url"}, "file");
+      Number(file, "size");
+    }
     for (const auto& [op, value] : Members(e, "answers")) CheckOperation(op, "answers");
   }
 }

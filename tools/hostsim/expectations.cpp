@@ -1,6 +1,7 @@
 #include "tools/hostsim/expectations.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "tools/hostsim/sha256.h"
 #include "tools/hostsim/text.h"
@@ -24,8 +25,9 @@ FileExpectation ReadFileEntry(const Scenario& s, const json::JsonNode& node,
   f.path = s.Text(node, "path");
   if (f.path.empty()) throw ScenarioError("expect.files: an entry without \"path\"");
   if (!IsAbsolute(f.path)) f.path = dir + f.path;
-  f.absent = node.GetBoolA("absent");
-  if (node.ExistsA("size")) f.size = static_cast<std::uint64_t>(node.GetInt64A("size"));
+  f.absent = Truth(node, "absent", "expect.files");
+  if (node.ExistsA("size"))
+    f.size = static_cast<std::uint64_t>(Integer(node, "size", "expect.files", 0, INT64_MAX));
   f.sha256 = Lower(s.Text(node, "sha256"));
   if (!f.sha256.empty() && (f.sha256.size() != 64 ||
                             f.sha256.find_first_not_of("0123456789abcdef") != std::string::npos))
@@ -39,8 +41,9 @@ MessageExpectation ReadMessage(const Scenario& s, const json::JsonNode& node) {
   m.group = node.ExistsA("group");
   if (!m.group && !node.ExistsA("to"))
     throw ScenarioError("expect.messages: an entry needs \"to\" (a friend) or \"group\"");
-  m.target = node.GetInt64A(m.group ? "group" : "to");
-  if (node.ExistsA("robot")) m.robot = node.GetInt64A("robot");
+  m.target = Integer(node, m.group ? "group" : "to", "expect.messages", INT64_MIN, INT64_MAX);
+  if (node.ExistsA("robot"))
+    m.robot = Integer(node, "robot", "expect.messages", INT64_MIN, INT64_MAX);
   m.text = s.Text(node, "text");
   return m;
 }
@@ -51,7 +54,8 @@ CallExpectation ReadCall(const json::JsonNode& node, bool never) {
   if (node.GetTypeA("") == json::kObject) {
     CheckMembers(node, {"op", "times"}, "expect.called");
     c.op = node.GetTextA("op");
-    if (node.ExistsA("times")) c.times = node.GetInt32A("times");
+    if (node.ExistsA("times"))
+      c.times = static_cast<std::int32_t>(Integer(node, "times", "expect.called", 0, INT32_MAX));
   }
   CheckOperation(c.op, never ? "expect.notCalled" : "expect.called");
   return c;
@@ -106,7 +110,7 @@ Expectations ReadExpectations(const Scenario& s, const std::string& dataDirector
   if (!s.root().ExistsA("expect")) return e;
   const json::JsonNode expect = s.root().GetMemberA("", "expect");
   CheckMembers(expect, {"files", "messages", "called", "notCalled", "fault"}, "expect");
-  e.fault = expect.GetBoolA("fault");
+  e.fault = Truth(expect, "fault", "expect");
   for (const auto& node : Elements(expect, "files"))
     e.files.push_back(ReadFileEntry(s, node, dataDirectory));
   for (const auto& node : Elements(expect, "messages")) e.messages.push_back(ReadMessage(s, node));

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "hostapi/operation_table.h"
+#include "tools/hostsim/strict_json.h"
 #include "tools/hostsim/text.h"
 
 namespace kestrave::hostsim {
@@ -45,12 +47,12 @@ std::string Environment(const std::string& name) {
 Scenario::Scenario(const std::wstring& path) : directory_(FolderOf(path)) {
   std::string text = ReadFileBytes(path);
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  std::int32_t code = 0, position = 0;
-  if (!doc_.ParseA(Utf8ToGbk(text), json::kDecodeUnicode, &code, &position) ||
-      doc_.GetTypeA("") != json::kObject) {
-    throw ScenarioError(Cat("the scenario is no JSON object (parser code ", std::to_string(code),
-                            " at position ", std::to_string(position), ")"));
+  if (const auto mistake = FindJsonMistake(text)) {
+    throw ScenarioError(Cat("line ", std::to_string(mistake->line), ", column ",
+                            std::to_string(mistake->column), ": ", mistake->what));
   }
+  if (!doc_.ParseA(Utf8ToGbk(text), json::kDecodeUnicode) || doc_.GetTypeA("") != json::kObject)
+    throw ScenarioError("the scenario must be a JSON object");
   Define("SCENARIO_DIR", directory_);
 }
 
@@ -103,6 +105,32 @@ void CheckMembers(const json::JsonNode& node, std::span<const std::string_view> 
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
       throw ScenarioError(Cat(where, ": unknown member \"", name, "\""));
   }
+}
+
+std::int64_t Integer(const json::JsonNode& node, std::string_view member, std::string_view where,
+                     std::int64_t least, std::int64_t most, std::int64_t otherwise) {
+  const std::int32_t kind = node.GetTypeA(member);
+  if (kind == json::kAbsent) return otherwise;
+  const std::string text = node.GetTextA(member);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (kind != json::kInteger || error != std::errc() || end != text.data() + text.size() ||
+      value < least || value > most) {
+    const std::string range = least == 0 ? "a whole number of 0 or more" : "a whole number";
+    throw ScenarioError(Cat(
+        where, ": \"", member, "\" must be ", range,
+        kind == json::kInteger || kind == json::kDouble ? Cat(", not ", text) : std::string(),
+        most < INT64_MAX && kind == json::kInteger ? Cat(" (at most ", std::to_string(most), ")")
+                                                   : std::string()));
+  }
+  return value;
+}
+
+bool Truth(const json::JsonNode& node, std::string_view member, std::string_view where) {
+  const std::int32_t kind = node.GetTypeA(member);
+  if (kind != json::kAbsent && kind != json::kBoolean)
+    throw ScenarioError(Cat(where, ": \"", member, "\" must be true or false"));
+  return node.GetBoolA(member);
 }
 
 void CheckOperation(const std::string& name, std::string_view where) {

@@ -1,8 +1,10 @@
-// A scenario file: JSON (UTF-8) read with the project's JSON library. Its texts may hold
+// A scenario file: strict JSON (UTF-8), checked by strict_json.h and then read with the
+// project's JSON library, which keeps every number's text as written. Its texts may hold
 // placeholders ${NAME}: names defined by the run (DATA_DIR, SCENARIO_DIR), given with
 // --var NAME=VALUE, or taken from the environment.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <span>
@@ -55,6 +57,14 @@ inline void CheckMembers(const json::JsonNode& node,
                          std::initializer_list<std::string_view> allowed, std::string_view where) {
   CheckMembers(node, std::span<const std::string_view>(allowed.begin(), allowed.size()), where);
 }
+// The whole number of the member `member` of `node` (`otherwise` when it is missing); throws
+// ScenarioError naming `where` when it is no whole number from `least` to `most`.
+std::int64_t Integer(const json::JsonNode& node, std::string_view member, std::string_view where,
+                     std::int64_t least, std::int64_t most, std::int64_t otherwise = 0);
+// The truth value of the member `member` (false when it is missing); throws naming `where`
+// when it is no true or false.
+bool Truth(const json::JsonNode& node, std::string_view member, std::string_view where);
+
 // Throws ScenarioError when `name` is no operation of the catalogue.
 void CheckOperation(const std::string& name, std::string_view where);
 
