@@ -93,4 +93,17 @@ inline std::string PathText(FuzzInput& input, std::size_t limit) {
   std::abort();
 }
 
+// Shows up to 300 units of a text on stderr, units outside ASCII as \uXXXX.
+inline void Show(const char* name, std::u16string_view text) {
+  std::fprintf(stderr, "%s (%zu units): ", name, text.size());
+  for (std::size_t i = 0; i < text.size() && i < 300; ++i) {
+    if (text[i] >= 32 && text[i] < 127) {
+      std::fputc(text[i], stderr);
+    } else {
+      std::fprintf(stderr, "\\u%04x", static_cast<unsigned>(text[i]));
+    }
+  }
+  std::fputc('\n', stderr);
+}
+
 }  // namespace kestrave::fuzz

@@ -11,23 +11,6 @@
 #include "fuzz_input.h"
 #include "model_script.h"
 
-namespace {
-
-// Up to 300 units of an entry, non-ASCII ones as \uXXXX.
-void Show(const char* name, const std::u16string& entry) {
-  std::fprintf(stderr, "%s (%zu units): ", name, entry.size());
-  for (std::size_t i = 0; i < entry.size() && i < 300; ++i) {
-    if (entry[i] >= 32 && entry[i] < 127) {
-      std::fputc(entry[i], stderr);
-    } else {
-      std::fprintf(stderr, "\\u%04x", static_cast<unsigned>(entry[i]));
-    }
-  }
-  std::fputc('\n', stderr);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   model_check::Log present = model_check::RunPresent(data, size);
   model_check::Log model = model_check::RunModel(data, size);
@@ -36,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < compared; ++i) {
     if (present.entries[i] == model.entries[i]) continue;
     std::fprintf(stderr, "answer %zu of %zu differs\n", i, compared);
-    Show("present", present.entries[i]);
-    Show("model", model.entries[i]);
+    kestrave::fuzz::Show("present", present.entries[i]);
+    kestrave::fuzz::Show("model", model.entries[i]);
     kestrave::fuzz::Fail("the present library answers otherwise than the model");
   }
   if (model.agreeingEntries == SIZE_MAX && present.entries.size() != model.entries.size()) {

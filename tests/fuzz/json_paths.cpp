@@ -10,6 +10,7 @@
 
 #include "fuzz_input.h"
 #include "json/json.h"
+#include "tree_dump.h"
 
 namespace {
 
@@ -65,27 +66,30 @@ void CheckReadings(const JsonNode& node, const std::string& path) {
   node.GetParentA(path).ToJsonA();
 }
 
-// Whether a written text holds "nan" or "inf" outside its strings: the text of a double that
-// is no number, which JSON cannot write.
-bool HoldsNonFinite(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'"') {
-      for (++i; i < text.size() && text[i] != u'"'; ++i) i += text[i] == u'\\';
-      continue;
-    }
-    std::u16string_view rest = text.substr(i, 3);
-    if (rest == u"nan" || rest == u"inf") return true;
-  }
-  return false;
+// Whether the document holds a number the writer cannot write so that it reads back: a double
+// that is no number ("nan", "inf"), or a text set by a top-level parse (SetJson, MergeJson of a
+// lone number) that starts with blanks, which a container's reader skips (" e5" is read "e5").
+bool HoldsUnwritableNumber(const JsonObject& document) {
+  bool found = false;
+  kestrave::fuzz::ForEachNode(document, [&found](const JsonNode& node, std::size_t) {
+    std::int32_t kind = node.GetTypeA("");
+    if (kind != kestrave::json::kDouble && kind != kestrave::json::kInteger) return;
+    std::string text = node.GetTextA("");
+    found |= text.find_first_of("ni") != std::string::npos || text.find_first_of(" \t\r\n") == 0;
+  });
+  return found;
 }
 
 // What the writer writes after any changes parses back, and writing it settles after one
 // round (a number text set with blanks around it loses them, a line feed becomes CR LF).
 void CheckReadsBack(const JsonObject& document) {
   std::u16string text = document.ToJsonW();
-  if (HoldsNonFinite(text)) return;
   JsonObject again;
-  if (!again.ParseW(text)) Fail("a written text does not parse");
+  if (!again.ParseW(text)) {
+    if (HoldsUnwritableNumber(document)) return;
+    kestrave::fuzz::Show("written", text);
+    Fail("a written text does not parse");
+  }
   std::u16string second = again.ToJsonW();
   JsonObject third;
   if (!third.ParseW(second) || third.ToJsonW() != second) Fail("writing does not settle");

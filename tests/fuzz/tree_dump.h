@@ -23,27 +23,36 @@ inline void AppendField(std::u16string& out, std::u16string_view field) {
   out += field;
 }
 
-// Walks with a stack of its own: a document may be nested as deep as its text is long. A
-// number without text (a cleared number of the library before it made them null) dumps as
-// null, so that the model check compares the two.
-inline std::u16string DumpTree(const json::JsonNode& root) {
-  std::u16string out;
+// Calls visit on every node below root and on root, in document order. Walks with a stack of
+// its own: a document may be nested as deep as its text is long.
+template <typename Visit>
+void ForEachNode(const json::JsonNode& root, Visit visit) {
   std::vector<json::JsonNode> stack{root}, children;
   while (!stack.empty()) {
     json::JsonNode node = std::move(stack.back());
     stack.pop_back();
+    children.clear();
+    node.GetChildrenW(u"", children);
+    visit(node, children.size());
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      stack.push_back(std::move(*child));
+    }
+  }
+}
+
+// A number without text (a cleared number of the library before it made them null) dumps as
+// null, so that the model check compares the two.
+inline std::u16string DumpTree(const json::JsonNode& root) {
+  std::u16string out;
+  ForEachNode(root, [&out](const json::JsonNode& node, std::size_t children) {
     std::int32_t kind = node.GetTypeW(u"");
     std::u16string text = node.GetTextW(u"");
     if ((kind == json::kDouble || kind == json::kInteger) && text.empty()) kind = json::kNull;
     out += static_cast<char16_t>(u'1' + kind);
     AppendField(out, node.GetKeyW(u""));
     AppendField(out, text);
-    children.clear();
-    AppendCount(out, static_cast<std::size_t>(node.GetChildrenW(u"", children)));
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-      stack.push_back(std::move(*child));
-    }
-  }
+    AppendCount(out, children);
+  });
   return out;
 }
 
