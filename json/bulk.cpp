@@ -55,13 +55,12 @@ class SafeSource {
 // Copies each child of source into target, by key for objects, appended for arrays.
 bool CopyChildrenInto(Arena* arena, ValueNode* target, const ValueNode* source) {
   bool ok = true;
-  const NodeList* children = ChildList(source);
-  for (std::int32_t i = 0; ok && children && i < children->count; ++i) {
-    const ValueNode* child = children->items[i];
+  VisitChildren(source, [&](const ValueNode* child) {
     ValueNode* copy = CopySubtree(arena, child);
     ok = Kind(target) == kObject ? PutCopy(arena, target, KeyOfNode(child), copy)
                                  : AppendCopy(arena, target, copy);
-  }
+    return ok;
+  });
   return ok;
 }
 
@@ -153,6 +152,7 @@ bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   if (!node || Kind(node) != kArray || !node->value.list) return false;
+  if (HasCells(node) && !SpreadCells(arena, node)) return false;
   NodeList* list = node->value.list;
   if (index < 0 || index >= list->count) return false;
   ValueNode* removed = list->items[index];
@@ -378,6 +378,7 @@ void JsonNode::SortW(std::u16string_view path, CompareFn compare, std::intptr_t 
   Guard hold(*this);
   ValueNode* node = ReadAt(node_, path);
   if (!node || !compare) return;
+  if (HasCells(node) && !SpreadCells(ArenaOf(node), node)) return;
   NodeList* list = Kind(node) == kArray                         ? node->value.list
                    : Kind(node) == kObject && node->value.table ? &node->value.table->order
                                                                 : nullptr;

@@ -100,7 +100,63 @@ bool DeleteItem(NodeList* list, std::int32_t position) {
   return true;
 }
 
+namespace {
+
+bool AllCells(const PendingChild* children, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (children[k].node) return false;
+  }
+  return count > 0;
+}
+
+// The cells of children into a fresh array: one block of the exact size.
+bool AdoptCells(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
+  auto* block = static_cast<char*>(arena->AllocateRaw(CellBytes(count)));
+  if (!block) return false;
+  auto* cells = reinterpret_cast<NodeList*>(block);
+  cells->count = count;
+  cells->capacity = kCellsMark;
+  auto* values = reinterpret_cast<std::uint64_t*>(block + kCellsHead);
+  for (std::int32_t k = 0; k < count; ++k) values[k] = children[k].cell;
+  array->value.list = cells;
+  return true;
+}
+
+// The node of a pending child, made for a cell; nullptr when memory runs out.
+ValueNode* PendingNode(Arena* arena, const PendingChild& child) {
+  return child.node ? child.node : NewPackedNode(arena, child.cell);
+}
+
+}  // namespace
+
+bool SpreadCells(Arena* arena, ValueNode* array) {
+  NodeList* cells = array->value.list;
+  std::int32_t count = cells->count;
+  auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+  if (!list || !InitExactList(arena, list, count)) {
+    arena->Free(list, sizeof(NodeList));
+    return false;
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    ValueNode* node = NewPackedNode(arena, CellsOf(cells)[k]);
+    if (!node) {
+      for (std::int32_t j = 0; j < list->count; ++j) FreeSubtree(arena, list->items[j]);
+      FreeList(arena, list);
+      return false;
+    }
+    SetParent(node, array);
+    node->link.next = nullptr;
+    list->items[list->count++] = node;
+  }
+  arena->Free(cells, CellBytes(count));
+  array->value.list = list;
+  return true;
+}
+
 bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
+  if (!array->value.list && AllCells(children, count)) {
+    return AdoptCells(arena, array, children, count);
+  }
   if (!array->value.list) {
     auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
     if (!list) return false;
@@ -113,7 +169,8 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
   NodeList* list = array->value.list;
   if (list->capacity - list->count >= count) {
     for (std::int32_t k = 0; k < count; ++k) {
-      ValueNode* node = children[k].node;
+      ValueNode* node = PendingNode(arena, children[k]);
+      if (!node) return false;
       SetParent(node, array);
       node->link.next = nullptr;
       list->items[list->count++] = node;
@@ -122,21 +179,32 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
     return true;
   }
   for (std::int32_t k = 0; k < count; ++k) {
-    if (!AppendItem(arena, array, children[k].node)) return false;
+    ValueNode* node = PendingNode(arena, children[k]);
+    if (!node || !AppendItem(arena, array, node)) {
+      if (node != children[k].node) FreeSubtree(arena, node);
+      return false;
+    }
     children[k].node = nullptr;
   }
   return true;
 }
 
 const NodeList* ChildList(const ValueNode* node) {
-  if (Kind(node) == kArray) return node->value.list;
+  if (Kind(node) == kArray) {
+    // Reading an element as a node makes nodes of the cells: the tree keeps its meaning.
+    if (HasCells(node) && !SpreadCells(ArenaOf(node), const_cast<ValueNode*>(node))) {
+      return nullptr;
+    }
+    return node->value.list;
+  }
   if (Kind(node) == kObject && node->value.table) return &node->value.table->order;
   return nullptr;
 }
 
 std::int32_t ChildCount(const ValueNode* node) {
-  const NodeList* list = ChildList(node);
-  return list ? list->count : 0;
+  if (Kind(node) == kArray) return node->value.list ? node->value.list->count : 0;
+  if (Kind(node) == kObject && node->value.table) return node->value.table->order.count;
+  return 0;
 }
 
 }  // namespace kestrave::json::detail

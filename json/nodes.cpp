@@ -19,7 +19,9 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       if (!IsPacked(node->value.bits)) FreeNumberText(arena, node->value.number);
       break;
     case kArray:
-      if (NodeList* list = node->value.list; list && list != SharedEmptyList()) {
+      if (IsCells(node->value.list)) {
+        arena->Free(node->value.list, CellBytes(node->value.list->count));
+      } else if (NodeList* list = node->value.list; list && list != SharedEmptyList()) {
         for (std::int32_t i = 0; i < list->count; ++i) {
           SetParent(list->items[i], *stack);
           *stack = list->items[i];
@@ -93,17 +95,17 @@ bool CopyChildren(Arena* arena, PodStack<CopyStep>& steps) {
   while (!steps.Empty()) {
     CopyStep step = steps.Top();
     steps.Pop();
-    const NodeList* children = ChildList(step.source);
-    for (std::int32_t i = 0; children && i < children->count; ++i) {
-      const ValueNode* child = children->items[i];
+    bool copied = VisitChildren(step.source, [&](const ValueNode* child) {
       ValueNode* copy = CopyShallow(arena, child);
       if (!copy) return false;
       if (!AddCopyOfChild(arena, step.copy, child, copy)) {
         FreeSubtree(arena, copy);
         return false;
       }
-      if (ChildCount(child) && !steps.Push({child, copy})) return false;
-    }
+      // A cell has no children, so no view of one is kept on the stack.
+      return !ChildCount(child) || steps.Push({child, copy});
+    });
+    if (!copied) return false;
   }
   return true;
 }
@@ -113,6 +115,16 @@ bool CopyChildren(Arena* arena, PodStack<CopyStep>& steps) {
 Arena* ArenaOf(const ValueNode* node) {
   while (Parent(node)) node = Parent(node);
   return node->link.arena;
+}
+
+ValueNode* NewPackedNode(Arena* arena, std::uint64_t packed) {
+  auto* node = static_cast<ValueNode*>(arena->AllocateRaw(sizeof(ValueNode)));
+  if (!node) return nullptr;
+  node->key = nullptr;
+  node->parentAndKind = static_cast<std::uintptr_t>(PackedIsInteger(packed) ? kInteger : kDouble);
+  node->link.arena = arena;
+  node->value.bits = packed;
+  return node;
 }
 
 ValueNode* NewValueNode(Arena* arena, std::int32_t kind) {
@@ -253,7 +265,7 @@ void AssignNull(Arena* arena, ValueNode* node) {
 void TakeValue(Arena* arena, ValueNode* node, ValueNode* donor) {
   SetKind(node, Kind(donor));
   node->value = donor->value;
-  if (const NodeList* children = ChildList(node)) {
+  if (const NodeList* children = HasCells(node) ? nullptr : ChildList(node)) {
     for (std::int32_t i = 0; i < children->count; ++i) SetParent(children->items[i], node);
   }
   donor->value.bits = 0;
@@ -278,6 +290,7 @@ bool EnsureObject(Arena* arena, ValueNode* object) {
 
 bool EnsureArray(Arena* arena, ValueNode* array) {
   if (Kind(array) != kArray) return ToArray(arena, array, 0);
+  if (IsCells(array->value.list)) return SpreadCells(arena, array);
   if (!array->value.list || array->value.list == SharedEmptyList()) {
     return (array->value.list = NewList(arena, 0)) != nullptr;
   }

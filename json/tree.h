@@ -186,8 +186,11 @@ bool DeleteItem(NodeList* list, std::int32_t position);
 // A child made before its container: the parser collects an array's elements or an object's
 // members and hands them over when the container closes.
 struct PendingChild {
-  ValueNode* node;
-  KeyRef key;
+  ValueNode* node;  // nullptr for a number kept as a cell (arrays only)
+  union {
+    KeyRef key;          // a member's key
+    std::uint64_t cell;  // the packed number of a cell
+  };
 };
 // Puts the children into container in order (appended, or put under their keys, later keys
 // replacing earlier ones in place). A container without storage gets storage of the exact size.
@@ -219,9 +222,59 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
 // every change of an array goes through EnsureArray, which gives it a list of its own first.
 NodeList* SharedEmptyList();
 
-// Children in order: members of an object, elements of an array; none for other kinds.
+// Children in order: members of an object, elements of an array; none for other kinds. An
+// array's cells become nodes first (nullptr when memory runs out for them).
 const NodeList* ChildList(const ValueNode* node);
 std::int32_t ChildCount(const ValueNode* node);
+
+// Cells: a parsed array whose elements are all numbers of the packed form keeps them in one
+// block, the 8 value bytes of each behind a head that counts them (the capacity kCellsMark marks
+// the block), where each would otherwise cost a node and a slot. The array's value points to
+// that block. The cells become nodes, and the array a plain one, the first time anything needs
+// an element as a node: every change of the array (all go through EnsureArray), a handle on an
+// element, a path into it, a sort. Writing, counting, copying and freeing read the cells as
+// they are. No handle can be bound to a cell, so the change keeps every handle valid.
+inline constexpr std::int32_t kCellsMark = -1;
+inline constexpr std::size_t kCellsHead = 8;
+inline bool IsCells(const NodeList* list) { return list && list->capacity == kCellsMark; }
+inline bool HasCells(const ValueNode* node) {
+  return Kind(node) == kArray && IsCells(node->value.list);
+}
+inline const std::uint64_t* CellsOf(const NodeList* list) {
+  return reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const char*>(list) + kCellsHead);
+}
+inline std::size_t CellBytes(std::int32_t count) {
+  return kCellsHead + sizeof(std::uint64_t) * static_cast<std::size_t>(count);
+}
+// The node a cell stands for, as a value on the caller's stack (no parent, no key).
+inline ValueNode CellView(std::uint64_t cell) {
+  ValueNode view{};
+  view.parentAndKind = static_cast<std::uintptr_t>(PackedIsInteger(cell) ? kInteger : kDouble);
+  view.value.bits = cell;
+  return view;
+}
+// A detached number node holding the packed literal.
+ValueNode* NewPackedNode(Arena* arena, std::uint64_t packed);
+// Makes nodes of an array's cells, in their order; false when memory runs out (the cells stay).
+bool SpreadCells(Arena* arena, ValueNode* array);
+// Calls visit (false stops it and is returned) with each child of node in order, a cell as the
+// node CellView makes of it, valid for the call, so that reading does not make nodes of cells.
+template <typename Visit>
+bool VisitChildren(const ValueNode* node, Visit visit) {
+  if (HasCells(node)) {
+    const NodeList* cells = node->value.list;
+    for (std::int32_t i = 0; i < cells->count; ++i) {
+      ValueNode view = CellView(CellsOf(cells)[i]);
+      if (!visit(static_cast<const ValueNode*>(&view))) return false;
+    }
+    return true;
+  }
+  const NodeList* children = ChildList(node);
+  for (std::int32_t i = 0; children && i < children->count; ++i) {
+    if (!visit(static_cast<const ValueNode*>(children->items[i]))) return false;
+  }
+  return true;
+}
 
 }  // namespace detail
 }  // namespace kestrave::json

@@ -56,14 +56,10 @@ std::int32_t TreeBuilder::StoreNumber(std::int32_t g, const char* chars, std::in
 }
 
 std::int32_t TreeBuilder::StorePacked(std::int32_t g, std::uint64_t packed, ValueNode* array) {
-  ValueNode* node = NewParsedNode(PackedIsInteger(packed) ? kInteger : kDouble);
-  if (!node) return Fail(kNoMemory, g);
-  node->value.bits = packed;
-  if (!AddPending(array, node)) {
-    FreeSubtree(arena_, node);
-    return Fail(kNoMemory, g);
-  }
-  return kOk;
+  (void)array;  // the element of an array waits as a cell; its array makes a node when needed
+  PendingChild child{nullptr, {}};
+  child.cell = packed;
+  return children_.Push(child) ? kOk : Fail(kNoMemory, g);
 }
 
 std::int32_t TreeBuilder::Store(std::int32_t g, std::int32_t n, bool escaped,

@@ -329,6 +329,15 @@ class Writer {
         return true;
       case kArray:
         out_.Put(u'[');
+        if (HasCells(node)) {
+          const NodeList* cells = node->value.list;
+          for (std::int32_t i = 0; i < cells->count; ++i) {
+            if (i > 0) out_.Put(u',');
+            out_.PutPacked(CellsOf(cells)[i]);
+          }
+          out_.Put(u']');
+          return true;
+        }
         return stack_.Push({node, node->value.list, 0, false});
       case kObject:
         out_.Put(u'{');

@@ -153,6 +153,88 @@ TEST(Tree, ParsedEmptyArraysShareTheirList) {
   }
 }
 
+// Parsed arrays of plain numbers keep them as cells; whatever needs an element as a node makes
+// nodes of them first, and reading, counting, copying and writing leave them as they are.
+TEST(Tree, NumberCells) {
+  struct Row {
+    const char* change;
+    void (*apply)(JsonObject& document, const JsonObject& other);
+    const char* result;
+    bool cellsStay;  // whether "a" still holds cells afterwards
+  };
+  const Row rows[] = {
+      {"none", [](JsonObject&, const JsonObject&) {}, R"({"a":[1.50,-2,3],"b":[[1,2]]})", true},
+      {"count and copy out",
+       [](JsonObject& d, const JsonObject&) {
+         EXPECT_EQ(d.GetCountA("a"), 3);
+         EXPECT_EQ(Compact(d.CopyOutA("a")), "[1.5,-2,3]");
+       },
+       R"({"a":[1.50,-2,3],"b":[[1,2]]})", true},
+      {"copied elsewhere",
+       [](JsonObject& d, const JsonObject&) {
+         d.AppendElementsA("b[0]", d.GetMemberA("", "a"));
+         d.AppendCopyA("b", d.GetMemberA("", "a"));
+       },
+       R"({"a":[1.50,-2,3],"b":[[1,2,1.5,-2,3],[1.5,-2,3]]})", true},
+      {"path read",
+       [](JsonObject& d, const JsonObject&) {
+         EXPECT_EQ(d.GetTextA("a[0]"), "1.50");
+         EXPECT_EQ(d.GetInt32A("b[0][1]"), 2);
+       },
+       R"({"a":[1.50,-2,3],"b":[[1,2]]})", false},
+      {"set", [](JsonObject& d, const JsonObject&) { d.SetInt32A("a[1]", 5); },
+       R"({"a":[1.50,5,3],"b":[[1,2]]})", false},
+      {"append", [](JsonObject& d, const JsonObject&) { d.AppendElementA("a", kNull); },
+       R"({"a":[1.50,-2,3,null],"b":[[1,2]]})", false},
+      {"insert", [](JsonObject& d, const JsonObject&) { d.InsertElementA("a", 0, kNull); },
+       R"({"a":[null,1.50,-2,3],"b":[[1,2]]})", false},
+      {"remove", [](JsonObject& d, const JsonObject&) { d.RemoveElementA("a", 0); },
+       R"({"a":[-2,3],"b":[[1,2]]})", false},
+      {"set copy",
+       [](JsonObject& d, const JsonObject& o) { d.SetElementCopyA("a", 2, o.GetMemberA("", "x")); },
+       R"({"a":[1.50,-2,7],"b":[[1,2]]})", false},
+      {"sort",
+       [](JsonObject& d, const JsonObject&) {
+         d.SortA("a", [](const JsonNode& x, const JsonNode& y, std::intptr_t) {
+           double difference = y.GetDoubleA("") - x.GetDoubleA("");
+           return difference < 0 ? -1 : difference > 0 ? 1 : 0;
+         });
+       },
+       R"({"a":[3,1.50,-2],"b":[[1,2]]})", false},
+      {"merged over", [](JsonObject& d, const JsonObject&) { d.MergeJsonA("", R"({"a":[9]})"); },
+       R"({"a":[9],"b":[[1,2]]})", false},  // the text's member is copied in
+      {"clear", [](JsonObject& d, const JsonObject&) { d.ClearA("a"); }, R"({"a":[],"b":[[1,2]]})",
+       false},
+  };
+  JsonObject other = testing::Parsed(R"({"x":7})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    JsonObject document = testing::Parsed(R"({"a":[1.50,-2,3],"b":[[1,2]]})");
+    EXPECT_TRUE(HasCells(document.GetMemberA("", "a").GetNode()));
+    row.apply(document, other);
+    EXPECT_EQ(Compact(document), row.result);
+    EXPECT_EQ(HasCells(document.GetMemberA("", "a").GetNode()), row.cellsStay);
+  }
+}
+
+// Handles on elements made of cells stay valid as the array changes; arrays holding anything but
+// plain numbers, a top-level array and later members of one key behave as before.
+TEST(Tree, NumberCellsEdges) {
+  JsonObject document = testing::Parsed(R"({"a":[1,2,3],"m":[1,"x",1e5,+1],"r":[1],"r":[2,3]})");
+  JsonNode second = document.GetItemA("a", 1);
+  document.AppendElementA("a", kNull);
+  document.RemoveElementA("a", 0);
+  EXPECT_EQ(second.GetTextA(""), "2");
+  EXPECT_FALSE(HasCells(document.GetMemberA("", "m").GetNode()));
+  EXPECT_EQ(Compact(document), R"({"a":[2,3,null],"m":[1,"x",1e5,+1],"r":[2,3]})");
+  EXPECT_EQ(Compact(testing::Parsed("[1,2][3]")), "[1,2,3]");
+  std::vector<JsonNode> children;
+  JsonObject pairs = testing::Parsed("[[1,2],[3,4]]");
+  EXPECT_EQ(pairs.GetChildrenA("[1]", children), 2);
+  EXPECT_EQ(children[1].GetParentA("").GetTextA("[0]"), "3");
+  EXPECT_EQ(Compact(pairs), "[[1,2],[3,4]]");
+}
+
 TEST(Tree, ListGrowth) {
   JsonObject document = testing::Parsed("[]");
   for (int i = 0; i < 9; ++i) document.AppendElementA("", kNull);
