@@ -1,5 +1,6 @@
 #include "tools/hostsim/expectations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -36,7 +37,7 @@ FileExpectation ReadFileEntry(const Scenario& s, const json::JsonNode& node,
 }
 
 MessageExpectation ReadMessage(const Scenario& s, const json::JsonNode& node) {
-  CheckMembers(node, {"to", "group", "robot", "text"}, "expect.messages");
+  CheckMembers(node, {"to", "group", "robot", "text", "texts"}, "expect.messages");
   MessageExpectation m;
   m.group = node.ExistsA("group");
   if (!m.group && !node.ExistsA("to"))
@@ -44,7 +45,15 @@ MessageExpectation ReadMessage(const Scenario& s, const json::JsonNode& node) {
   m.target = Integer(node, m.group ? "group" : "to", "expect.messages", INT64_MIN, INT64_MAX);
   if (node.ExistsA("robot"))
     m.robot = Integer(node, "robot", "expect.messages", INT64_MIN, INT64_MAX);
-  m.text = s.Text(node, "text");
+  m.exact = node.ExistsA("texts");
+  if (m.exact == node.ExistsA("text"))
+    throw ScenarioError(
+        "expect.messages: an entry needs \"text\" (one message) or \"texts\" "
+        "(every message of the chat), not both");
+  if (m.exact && node.GetTypeA("texts") != json::kArray)
+    throw ScenarioError("expect.messages: \"texts\" must be an array of texts");
+  for (const json::JsonNode& text : Elements(node, m.exact ? "texts" : "text"))
+    m.texts.push_back(s.Text(text, ""));
   return m;
 }
 
@@ -80,15 +89,57 @@ Outcome CheckFile(const FileExpectation& f) {
                     digest->sha256, ")")};
 }
 
-Outcome CheckMessage(const MessageExpectation& m, const std::vector<SentMessage>& sent) {
-  const std::string what =
-      Cat("message to ", m.group ? "group " : "friend ", std::to_string(m.target), ": ", m.text);
-  for (const SentMessage& s : sent) {
-    if (s.group == m.group && s.target == m.target && s.text == m.text &&
-        (!m.robot || *m.robot == s.robot))
-      return {true, Cat("ok: ", what)};
+std::string ChatOf(const MessageExpectation& m) {
+  return Cat(m.group ? "group " : "friend ", std::to_string(m.target));
+}
+
+// The texts in quotes, separated by commas, or "nothing".
+std::string Quoted(const std::vector<std::string>& texts) {
+  if (texts.empty()) return "nothing";
+  std::string out;
+  for (const std::string& t : texts) out += Cat(out.empty() ? "" : ", ", "\"", t, "\"");
+  return out;
+}
+
+// Each text expected is matched with a message the chat received; a text without one is
+// missing (with what the chat received that nothing matched), and for an exact entry every
+// message left over is unexpected and the order must be the same.
+void CheckMessages(const MessageExpectation& m, const std::vector<SentMessage>& sent,
+                   std::vector<Outcome>& out) {
+  std::vector<std::string> received;
+  for (const SentMessage& s : sent)
+    if (s.group == m.group && s.target == m.target && (!m.robot || *m.robot == s.robot))
+      received.push_back(s.text);
+  std::vector<bool> matched(received.size(), false);
+  std::vector<std::size_t> order;
+  std::vector<std::string> missing;
+  for (const std::string& text : m.texts) {
+    std::size_t i = 0;
+    while (i < received.size() && (matched[i] || received[i] != text)) ++i;
+    if (i < received.size()) {
+      matched[i] = true;
+      order.push_back(i);
+    } else {
+      missing.push_back(text);
+    }
   }
-  return {false, Cat("missing: ", what)};
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < received.size(); ++i)
+    if (!matched[i]) others.push_back(received[i]);
+  const std::string chat = ChatOf(m);
+  for (const std::string& text : m.texts) {
+    const bool absent = std::find(missing.begin(), missing.end(), text) != missing.end();
+    out.push_back(absent ? Outcome{false, Cat("missing: message to ", chat, ": ", text, " (", chat,
+                                              " received ", others.empty() ? "" : "instead ",
+                                              Quoted(others), ")")}
+                         : Outcome{true, Cat("ok: message to ", chat, ": ", text)});
+  }
+  if (!m.exact) return;
+  for (const std::string& text : others)
+    out.push_back({false, Cat("unexpected: message to ", chat, ": ", text)});
+  if (missing.empty() && !std::is_sorted(order.begin(), order.end()))
+    out.push_back({false, Cat("wrong: ", chat,
+                              " received the messages in another order: ", Quoted(received))});
 }
 
 Outcome CheckCall(const CallExpectation& c, const Host& host) {
@@ -130,7 +181,7 @@ std::vector<Outcome> Check(const Expectations& e, const Host& host, const Simula
   }
   for (const auto& f : e.files) out.push_back(CheckFile(f));
   const std::vector<SentMessage> sent = sim.Messages();
-  for (const auto& m : e.messages) out.push_back(CheckMessage(m, sent));
+  for (const auto& m : e.messages) CheckMessages(m, sent, out);
   for (const auto& c : e.calls) out.push_back(CheckCall(c, host));
   return out;
 }

@@ -21,11 +21,14 @@ struct FileExpectation {
   std::string sha256;  // lower-case hex, or empty
 };
 
+// A message a chat is to receive ("text"), or every message it is to receive, in order
+// ("texts"): then what else it received is unexpected.
 struct MessageExpectation {
   bool group = false;
   std::optional<std::int64_t> robot;
   std::int64_t target = 0;
-  std::string text;
+  std::vector<std::string> texts;
+  bool exact = false;
 };
 
 struct CallExpectation {
