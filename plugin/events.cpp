@@ -20,7 +20,8 @@ void HandleGroupMessage(const void* record) {
   const RecordCopy copy(record, kGroupMessageLayout);
   using namespace group_message;
   TransferGroupFile(Module().hostApi, Transfer().settingsPath, copy.Int64At(kRobotAccount),
-                    copy.Int64At(kGroupNumber), copy.TextAt(kMessageText));
+                    copy.Int64At(kGroupNumber), copy.Int64At(kFromAccount),
+                    copy.TextAt(kMessageText));
 }
 
 void HandleGuildPush(const void* record) { const RecordCopy copy(record, kGuildPushLayout); }

@@ -11,6 +11,7 @@
 #include "plugin/module.h"
 #include "plugin/registration.h"
 #include "plugin/transfer_state.h"
+#include "transfer/start_report.h"
 
 using namespace kestrave;
 
@@ -67,6 +68,7 @@ int __stdcall KsAppStart() {
   return GuardExport([] {
     std::string path = Module().hostApi.GetPluginDataDirectory() + "系统配置.ini";
     Transfer().settingsPath.swap(path);
+    ReportStart(Module().hostApi, Transfer().settingsPath);
     PumpMessagesFor(100);
     return 0;
   });

@@ -35,8 +35,10 @@ namespace private_message {
 inline constexpr std::size_t kFromAccount = 0, kRobotAccount = 8, kMessageText = 68;
 }
 namespace group_message {
-inline constexpr std::size_t kRobotAccount = 8, kGroupNumber = 24, kMessageText = 76;
-}
+// The first field is the member who posted the message, as the host fills it.
+inline constexpr std::size_t kFromAccount = 0, kRobotAccount = 8, kGroupNumber = 24,
+                             kMessageText = 76;
+}  // namespace group_message
 namespace framework_event {
 inline constexpr std::size_t kEventType = 60;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrave {
 
@@ -28,6 +29,21 @@ std::string ReadSetting(std::string_view settingsPath, std::string_view key);
 // As above, with `defaultValue` for a missing key, section or file.
 std::string ReadSetting(std::string_view settingsPath, std::string_view key,
                         std::string_view defaultValue);
+
+// The whole section read from the file at once, for a message that needs many keys: one read
+// of the file instead of one per key. Each value is what ReadSetting (without a default) gives
+// for the key at the moment of the read.
+class SettingsSection {
+ public:
+  // A blank path reads nothing, as ReadSetting does.
+  explicit SettingsSection(std::string_view settingsPath);
+  std::string Get(std::string_view key) const;
+
+ private:
+  // The keys and values as the profile function lists them, "key=value" each.
+  std::vector<std::string_view> entries_;
+  std::vector<char> text_;
+};
 
 // Stores `value` under `key`, creating file and section as needed; true when the system stored
 // it. An empty path or key writes nothing and counts as refused.

@@ -3,22 +3,25 @@
 #include "settings/settings.h"
 #include "transfer/account_number.h"
 #include "transfer/file_message.h"
+#include "transfer/receive.h"
 #include "transfer/transfer_steps.h"
 
 namespace kestrave {
 
 void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_t robotAccount,
-                       int64_t groupNumber, const char* messageText) {
-  const std::string groupSetting = ReadSetting(settingsPath, kNotifyGroupKey);
-  const std::string robotSetting = ReadSetting(settingsPath, kGroupRobotKey);
-  const std::string directory = ReadDirectorySetting(settingsPath);
-  if (ToAccountNumber(groupSetting) != groupNumber) return;
-  if (ToAccountNumber(robotSetting) != robotAccount || !IsFileMessage(messageText)) return;
+                       int64_t groupNumber, int64_t fromAccount, const char* messageText) {
+  // One read of the file for every setting the message needs.
+  const SettingsSection settings(settingsPath);
+  if (ToAccountNumber(settings.Get(kNotifyGroupKey)) != groupNumber) return;
+  if (ToAccountNumber(settings.Get(kGroupRobotKey)) != robotAccount) return;
+  if (!IsFileMessage(messageText)) return;
   const FileReference file = CutGroupFileMessage(messageText);
   const std::string url = DownloadUrlOf(
       api.GetGroupFileDownloadUrl(robotAccount, groupNumber, file.identifier, file.name));
-  DownloadUnderSaveName(api, url, directory, file.name);
-  if (LinkReplyWanted(settingsPath)) api.SendGroupMessage(robotAccount, groupNumber, url);
+  const std::optional<std::string> receipt =
+      ReceiveFile(api, settings, {{true, groupNumber}, fromAccount, file, url});
+  if (LinkReplyWanted(settings)) api.SendGroupMessage(robotAccount, groupNumber, url);
+  if (receipt) api.SendGroupMessage(robotAccount, groupNumber, *receipt);
 }
 
 }  // namespace kestrave

@@ -11,8 +11,9 @@ namespace kestrave {
 // When `groupNumber` is the group of setting "通知群", `robotAccount` the robot of "群聊机器人"
 // and the message is a file message, has the host download the file into the configured
 // directory and, when the link setting is on, posts the download address into the same group.
-// Reports nothing and leaves the settings file unchanged.
+// `fromAccount`, the member who posted it, goes into the record. Leaves the settings file
+// unchanged.
 void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_t robotAccount,
-                       int64_t groupNumber, const char* messageText);
+                       int64_t groupNumber, int64_t fromAccount, const char* messageText);
 
 }  // namespace kestrave

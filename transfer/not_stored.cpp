@@ -6,11 +6,12 @@ namespace kestrave {
 namespace {
 
 // In the order of the enumerators.
-constexpr std::array<std::string_view, 4> kTexts = {
+constexpr std::array<std::string_view, 5> kTexts = {
     "框架没有给出下载地址",
     "文件名里没有可用作保存名的部分",
     "保存目录的路径太长，放不下这个文件名",
     "同名文件的编号已用尽",
+    "无法创建保存文件夹",
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ enum class NotStoredReason {
   kNoUsableName,       // nothing of the name is usable as a file name
   kNoRoomInPath,       // the directory's path leaves no room for the name
   kCopiesExhausted,    // every numbered copy of the name is taken or too long
+  kFolderNotMade,      // the folder of the chat or month could not be made
 };
 
 // The reason in the operator's words.

@@ -23,8 +23,12 @@ SaveNameBook& Book() {
   return book;
 }
 
-// The directory as Windows resolves it (a relative or drive-less directory is longer than it
-// looks), or as given when it cannot be resolved.
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
 std::string FullDirectory(const std::string& directory) {
   const DWORD size = GetFullPathNameA(directory.c_str(), 0, nullptr, nullptr);
   if (size == 0) return directory;
@@ -34,12 +38,6 @@ std::string FullDirectory(const std::string& directory) {
   full.resize(length);
   return full;
 }
-
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-}  // namespace
 
 SavePathChoice ReserveSavePath(const std::string& directory, std::string_view name) {
   const std::string fullDirectory = FullDirectory(directory);

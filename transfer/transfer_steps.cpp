@@ -3,12 +3,22 @@
 #include "json/json.h"
 #include "settings/directory_setting.h"
 #include "settings/settings.h"
+#include "transfer/file_store.h"
 #include "transfer/not_stored.h"
 
 namespace kestrave {
 
-std::string ReadDirectorySetting(std::string_view settingsPath) {
-  return DirectoryOfSetting(ReadSetting(settingsPath, kDirectoryKey));
+std::string ReadDirectorySetting(const SettingsSection& settings) {
+  return DirectoryOfSetting(settings.Get(kDirectoryKey));
+}
+
+ParsedOptions ReadTransferOptions(const SettingsSection& settings) {
+  OptionTexts texts;
+  std::string* const fields[] = {&texts.folders, &texts.record, &texts.largest,
+                                 &texts.ignoredExtensions, &texts.replyOnFailure};
+  for (std::size_t i = 0; i < std::size(kOptionKeys); ++i)
+    *fields[i] = settings.Get(kOptionKeys[i]);
+  return ParseTransferOptions(texts);
 }
 
 std::string DownloadUrlOf(const std::string& downloadInformation) {
@@ -17,11 +27,22 @@ std::string DownloadUrlOf(const std::string& downloadInformation) {
   return document.GetTextA("downloadurl");
 }
 
-SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
-                                     const std::string& directory, std::string_view name) {
+namespace {
+
+SavePathChoice ChooseSavePath(const std::string& url, const std::string& folder,
+                              std::string_view name, bool makeFolder) {
   // An empty address would only have the host fail the download, with no trace.
-  SavePathChoice choice = url.empty() ? SavePathChoice(NotStoredReason::kNoDownloadAddress)
-                                      : ReserveSavePath(directory, name);
+  if (url.empty()) return NotStoredReason::kNoDownloadAddress;
+  if (makeFolder && !MakeFolders(folder)) return NotStoredReason::kFolderNotMade;
+  return ReserveSavePath(folder, name);
+}
+
+}  // namespace
+
+SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
+                                     const std::string& folder, std::string_view name,
+                                     bool makeFolder) {
+  SavePathChoice choice = ChooseSavePath(url, folder, name, makeFolder);
   if (const auto* reason = std::get_if<NotStoredReason>(&choice)) {
     api.Log(NotStoredLogLine(name, *reason));
   } else {
@@ -30,8 +51,8 @@ SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
   return choice;
 }
 
-bool LinkReplyWanted(std::string_view settingsPath) {
-  return ReadSetting(settingsPath, kLinkReplyKey) == "是";
+bool LinkReplyWanted(const SettingsSection& settings) {
+  return settings.Get(kLinkReplyKey) == "是";
 }
 
 }  // namespace kestrave

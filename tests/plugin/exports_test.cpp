@@ -86,11 +86,16 @@ TEST_F(Exports, InitializeAgainAndWithNulls) {
   EXPECT_TRUE(host.Calls().empty());
 }
 
+// Then it logs where files will go (the transfer's tests check the line itself).
 TEST_F(Exports, AppStartAsksForTheDataDirectory) {
   host.Initialize(host.ApiTable().c_str(), "key-9");
   host.ClearCalls();
   EXPECT_EQ(host.AppStart(), 0);
-  EXPECT_EQ(host.Calls(), (std::vector<HostCall>{{"取插件数据目录", "key-9", {}}}));
+  const std::vector<HostCall> calls = host.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (HostCall{"取插件数据目录", "key-9", {}}));
+  EXPECT_EQ(calls[1].op, "输出日志");
+  EXPECT_TRUE(calls[1].args[0].starts_with("文件保存目录：")) << calls[1].args[0];
   EXPECT_EQ(host.AppEnd(), 0);
   EXPECT_EQ(host.AppUnload(), 0);
   EXPECT_EQ(host.ControlPanel(), 0);

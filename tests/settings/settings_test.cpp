@@ -43,6 +43,36 @@ TEST_F(SettingsFile, ReadsTheValueAsTheProfileFunctionsGiveIt) {
   }
 }
 
+// One read of the section gives every key as a read of the key alone does.
+TEST_F(SettingsFile, SectionReadGivesEachValueAsTheKeyReadDoes) {
+  const char* files[] = {
+      "[系统配置]\r\n私聊机器人=123\r\n通知群=5\r\n",
+      "[系统配置]\r\n私聊机器人 =   123 abc  \r\n\t通知群\t=\t6\t\r\n",
+      "[系统配置]\r\n私聊机器人=\"  12 \"\r\n通知群='7'\r\n自定义目录=\"D:\\x'\r\n",
+      "[系统配置]\r\n私聊机器人=\r\n通知群\r\n",
+      "[其他]\r\n私聊机器人=5\r\n[系统配置]\r\n通知群=8\r\n[其他2]\r\n自定义目录=9\r\n",
+      "[系统配置]\r\n私聊机器人=1\r\n私聊机器人=2\r\n;通知群=3\r\n",
+      "[系统配置]\r\n私聊机器人=乗億表\r\nab=x=y\r\nAB=z\r\n",
+      "[系统配置]\r\n私聊机器人=\"\"\r\n通知群=\"\r\n自定义目录=a\"\r\n",
+  };
+  // (A key starting with ";" is a comment to the section read, but none of ours does.)
+  const char* keys[] = {"私聊机器人", "通知群", "自定义目录", "ab", "Ab", ""};
+  for (const char* file : files) {
+    WriteFileBytes(path_, file);
+    const SettingsSection section(path_);
+    for (const char* key : keys)
+      EXPECT_EQ(section.Get(key), ReadSetting(path_, key)) << file << key;
+  }
+  WriteFileBytes(path_, "[系统配置]\r\n自定义目录=" + std::string(12000, 'd') + "\r\n" +
+                            "通知群=" + std::string(40000, 'g') + "\r\n私聊机器人=1\r\n");
+  const SettingsSection section(path_);
+  EXPECT_EQ(section.Get("自定义目录"), std::string(10239, 'd'));
+  EXPECT_EQ(section.Get("通知群"), std::string(10239, 'g'));
+  EXPECT_EQ(section.Get("私聊机器人"), "1");
+  EXPECT_EQ(SettingsSection("").Get("私聊机器人"), "");
+  EXPECT_EQ(SettingsSection(directory_.path() + "missing.ini").Get("私聊机器人"), "");
+}
+
 TEST_F(SettingsFile, MissingFileGivesTheDefault) {
   EXPECT_EQ(ReadSetting(path_, "自定义目录"), "");
   EXPECT_EQ(ReadSetting(path_, "自定义目录", "C:\\Users\\Administrator\\Desktop\\"),

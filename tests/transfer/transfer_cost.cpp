@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "test_host.h"
+#include "tests/host/temp_directory.h"
 
 namespace {
 
@@ -62,5 +63,21 @@ int main(int argc, char** argv) {
               MicrosecondsPerRun(host, runs, deliverCopy));
   std::printf("copies %d-%d of one name: %.1f us\n", runs + 1, 2 * runs,
               MicrosecondsPerRun(host, runs, deliverCopy));
+
+  // Every option beyond the five on, in a real directory: folders per chat and month made,
+  // filters looked at, a line of the record appended per file.
+  const kestrave::testing::TempDirectory directory;
+  host.WriteSetting("自定义目录", directory.path().c_str());
+  host.WriteSetting("分目录方式", "按会话按月");
+  host.WriteSetting("记录文件", "是");
+  host.WriteSetting("最大文件大小MB", "100");
+  host.WriteSetting("忽略扩展名", "exe,apk,mp4");
+  host.WriteSetting("失败时回复", "是");
+  std::printf("every option on, private file message: %.1f us\n",
+              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateFile.bytes); }));
+  std::printf("every option on, group file message:   %.1f us\n",
+              MicrosecondsPerRun(host, runs, [&] { host.OnGroup(groupFile.bytes); }));
+  std::printf("every option on, private text message: %.1f us\n",
+              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateText.bytes); }));
   return 0;
 }

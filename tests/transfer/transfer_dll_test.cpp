@@ -18,6 +18,7 @@
 #include "test_host.h"
 #include "tests/host/desktop_folder.h"
 #include "tests/host/temp_directory.h"
+#include "tests/host/threads_at_once.h"
 
 namespace kestrave::testhost {
 
@@ -318,32 +319,6 @@ std::string FileIdOf(int thread, int message) {
   return id;
 }
 
-// Runs `run(t)` for t = 0 .. count-1 on threads of their own, all let go at the same moment.
-// The gate is a mutex and a condition variable, not std::latch: the mingw library's latch
-// checks its count and then sleeps without holding the lock its wake-up takes, so a thread
-// can miss the wake-up and wait forever.
-void OnThreadsAtOnce(int count, const std::function<void(int)>& run) {
-  std::mutex gate;
-  std::condition_variable opened;
-  bool open = false;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      {
-        std::unique_lock lock(gate);
-        opened.wait(lock, [&] { return open; });
-      }
-      run(t);
-    });
-  }
-  {
-    std::lock_guard lock(gate);
-    open = true;
-  }
-  opened.notify_all();
-  for (std::thread& thread : threads) thread.join();
-}
-
 // Each thread has its own sender and files, and the host answers each file with its own
 // address, so anything that crossed between runs would show as a call that was not expected.
 TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
@@ -356,7 +331,7 @@ TEST_F(TransferThroughDll, EightThreadsAtOnceEachTransferTheirOwnFiles) {
   });
   host_.ClearCalls();
   std::atomic<int> nonZeroResults{0};
-  OnThreadsAtOnce(kThreads, [&](int t) {
+  testing::OnThreadsAtOnce(kThreads, [&](int t) {
     for (int m = 0; m < kMessagesEach; ++m) {
       const std::string id = FileIdOf(t, m);
       const std::string text = "[file,fileId=" + id + ",fileName=" + id + ".bin,fileSize=1]";
@@ -564,7 +539,7 @@ TEST_F(SavePathsThroughDll, EightThreadsDeliveringOneNameGetDistinctPaths) {
   constexpr int kMessagesEach = 25;
   const std::string text = FileCode("合影.jpg");
   host_.ClearCalls();
-  OnThreadsAtOnce(kThreads, [&](int t) {
+  testing::OnThreadsAtOnce(kThreads, [&](int t) {
     for (int m = 0; m < kMessagesEach; ++m) {
       if (t % 2 == 0) {
         const auto record = PrivateMessage(kFriend + t, kRobot, text.c_str());

@@ -1,0 +1,364 @@
+// The options beyond the five settings, driven through the DLL as the host drives it, in a
+// real directory: folders per chat and month (with the clock the test build of the DLL lets
+// the test set), the record, the filters, the receipt and the log lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_host.h"
+#include "tests/host/temp_directory.h"
+#include "tests/host/threads_at_once.h"
+
+namespace kestrave::testhost {
+namespace {
+
+constexpr std::int64_t kRobot = 10001, kFriend = 20002, kGroup = 30003, kMember = 40004;
+
+using Settings = std::vector<std::pair<const char*, std::string>>;
+using SetArrivalTime = void(__stdcall*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                        std::int32_t, std::int32_t);
+
+std::string FileCode(const std::string& id, const std::string& name, const std::string& size) {
+  return "[file,fileId=" + id + ",fileName=" + name + ",fileSize=" + size + "]";
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
+
+// A record file read as RFC 4180 has it: cells of each line, quotes undone.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool& wellFormed) {
+  std::vector<std::vector<std::string>> lines(1);
+  std::string cell;
+  bool quoted = false, opened = false;
+  wellFormed = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        cell += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      wellFormed = wellFormed && !opened;
+      quoted = opened = true;
+    } else if (c == ',' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      lines.back().push_back(std::move(cell));
+      cell.clear();
+      opened = false;
+      if (c == '\r') {
+        ++i;
+        lines.emplace_back();
+      }
+    } else {
+      wellFormed = false;
+    }
+  }
+  wellFormed = wellFormed && !quoted && lines.back().empty() && cell.empty();
+  lines.pop_back();
+  return lines;
+}
+
+std::string Utf8(const std::string& gbk) {
+  const int units =
+      MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), units);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+class OptionsThroughDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host_.Load(L"KestraveTest.dll"));
+    host_.Initialize();
+    setTime_ = host_.ExportAs<SetArrivalTime>("KestraveTestSetArrivalTime");
+    SetTime(2026, 12, 31, 23, 59, 59);
+    host_.AnswerWith("取好友文件下载地址", [](const HostCall& c) { return Answer(c.args[1]); });
+    host_.AnswerWith("取群文件下载地址", [](const HostCall& c) { return Answer(c.args[2]); });
+    // Whether the folder of each download was there when the host was asked.
+    host_.Observe([this](const HostCall& call, const HostOperationInfo&, const std::string&) {
+      if (call.op != "置文件下载") return;
+      std::lock_guard lock(mutex_);
+      folderThere_[call.args[1]] = IsFolder(FolderOf(call.args[1]));
+    });
+  }
+  void TearDown() override { host_.Observe(nullptr); }
+
+  static std::string Answer(const std::string& id) {
+    return "{\"downloadurl\":\"http://files.example/" + id + "\"}";
+  }
+
+  void SetTime(int y, int mo, int d, int h, int mi, int s) { setTime_(y, mo, d, h, mi, s); }
+
+  // A fresh start with both transfers on, the directory in the temporary folder and `extra`.
+  void Start(const Settings& extra) {
+    DeleteFileA(host_.SettingsFile().c_str());
+    host_.WriteSetting("私聊机器人", "10001");
+    host_.WriteSetting("群聊机器人", "10001");
+    host_.WriteSetting("通知群", "30003");
+    host_.WriteSetting("自定义目录", directory_.c_str());
+    for (const auto& [key, value] : extra) host_.WriteSetting(key, value.c_str());
+    host_.ClearCalls();
+    ASSERT_EQ(host_.AppStart(), 0);
+  }
+
+  std::vector<HostCall> Private(const std::string& text, std::int64_t from = kFriend) {
+    host_.ClearCalls();
+    const auto record = PrivateMessage(from, kRobot, text.c_str());
+    EXPECT_EQ(host_.OnPrivate(record.bytes), 0);
+    return host_.Calls();
+  }
+  std::vector<HostCall> Group(const std::string& text, std::int64_t from = kMember) {
+    host_.ClearCalls();
+    const auto record = GroupMessage(kRobot, kGroup, text.c_str(), from);
+    EXPECT_EQ(host_.OnGroup(record.bytes), 0);
+    return host_.Calls();
+  }
+
+  static std::vector<std::string> ArgsOf(const std::vector<HostCall>& calls, const char* op,
+                                         std::size_t arg) {
+    std::vector<std::string> found;
+    for (const HostCall& call : calls) {
+      if (call.op == op) found.push_back(call.args[arg]);
+    }
+    return found;
+  }
+  static std::string DownloadPath(const std::vector<HostCall>& calls) {
+    const std::vector<std::string> paths = ArgsOf(calls, "置文件下载", 1);
+    return paths.empty() ? "(no download)" : paths.front();
+  }
+
+  std::vector<std::vector<std::string>> RecordLines() {
+    const std::string bytes = testing::ReadFileBytes(directory_ + "文件记录.csv");
+    EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF"));
+    bool wellFormed = false;
+    auto lines = ParseCsv(bytes.substr(std::min<std::size_t>(3, bytes.size())), wellFormed);
+    EXPECT_TRUE(wellFormed);
+    for (const auto& line : lines) EXPECT_EQ(line.size(), 9u);
+    return lines;
+  }
+
+  TestHost host_;
+  SetArrivalTime setTime_ = nullptr;
+  testing::TempDirectory in_;
+  const std::string directory_ = in_.path();
+  std::mutex mutex_;
+  std::map<std::string, bool> folderThere_;
+};
+
+TEST_F(OptionsThroughDll, EachFolderRuleForPrivateAndGroupFiles) {
+  struct Case {
+    const char* rule;
+    const char* privateFolder;
+    const char* groupFolder;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"无", "", ""},
+      {"按会话", "好友20002\\", "群30003\\"},
+      {"按月", "2026-12\\", "2026-12\\"},
+      {"按会话按月", "好友20002\\2026-12\\", "群30003\\2026-12\\"},
+  };
+  for (const Case& c : cases) {
+    Start({{"分目录方式", c.rule}});
+    const std::string name = std::string("报告") + c.rule + ".docx";
+    EXPECT_EQ(DownloadPath(Private(FileCode("/p", name, "10"))),
+              directory_ + c.privateFolder + name)
+        << c.rule;
+    // Where both chats share a folder, the group's file is a second copy of the name there.
+    const bool shared = std::string_view(c.privateFolder) == c.groupFolder;
+    const std::string groupName = shared ? std::string("报告") + c.rule + " (2).docx" : name;
+    EXPECT_EQ(DownloadPath(Group(FileCode("/g", name, "10"))),
+              directory_ + c.groupFolder + groupName)
+        << c.rule;
+  }
+  for (const auto& [path, there] : folderThere_) EXPECT_TRUE(there) << path;
+}
+
+// The folder is the month of arrival; names are numbered inside it, apart from other folders.
+TEST_F(OptionsThroughDll, MonthBoundaryAndNumberedNamesInsideTheFolders) {
+  Start({{"分目录方式", "按会话按月"}});
+  const std::string december = directory_ + "好友20002\\2026-12\\";
+  EXPECT_EQ(DownloadPath(Private(FileCode("/1", "a.txt", "1"))), december + "a.txt");
+  testing::WriteFileBytes(december + "b.txt", "there before");
+  EXPECT_EQ(DownloadPath(Private(FileCode("/2", "b.txt", "1"))), december + "b (2).txt");
+  EXPECT_EQ(DownloadPath(Private(FileCode("/3", "A.TXT", "1"))), december + "A (2).TXT");
+  SetTime(2027, 1, 1, 0, 0, 0);
+  const std::string january = directory_ + "好友20002\\2027-01\\";
+  EXPECT_EQ(DownloadPath(Private(FileCode("/4", "a.txt", "1"))), january + "a.txt");
+  EXPECT_EQ(DownloadPath(Private(FileCode("/5", "a.txt", "1"))), january + "a (2).txt");
+  EXPECT_EQ(DownloadPath(Private(FileCode("/6", "a.txt", "1"), 20003)),
+            directory_ + "好友20003\\2027-01\\a.txt");
+  EXPECT_TRUE(IsFolder(december) && IsFolder(january));
+}
+
+TEST_F(OptionsThroughDll, FiltersAtBelowAndAboveTheLimitAndExtensionsWithoutCase) {
+  Start({{"最大文件大小MB", "1"}, {"忽略扩展名", "exe, APK，mp4"}, {"记录文件", "是"}});
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* filtered;  // the log line's reason, or null when downloaded
+  };
+  const Case cases[] = {
+      {"below.pdf", "1048575", nullptr},
+      {"at.pdf", "1048576", nullptr},
+      {"above.pdf", "1048577", "大小 1048577 字节超过 1MB"},
+      {"setup.EXE", "10", "扩展名 exe 在忽略列表中"},
+      {"Game.Apk", "10", "扩展名 apk 在忽略列表中"},
+      {"clip.mp4", "10", "扩展名 mp4 在忽略列表中"},
+      {"clip.mp4.txt", "10", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::vector<HostCall> calls = Private(FileCode("/f", c.name, c.size));
+    const std::vector<std::string> logs = ArgsOf(calls, "输出日志", 0);
+    if (c.filtered) {
+      EXPECT_EQ(DownloadPath(calls), "(no download)") << c.name;
+      EXPECT_EQ(logs,
+                std::vector<std::string>{std::string("未下载文件“") + c.name + "”：" + c.filtered});
+    } else {
+      EXPECT_EQ(DownloadPath(calls), directory_ + c.name);
+      EXPECT_TRUE(logs.empty()) << c.name;
+    }
+  }
+  const auto lines = RecordLines();
+  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string outcome =
+        cases[i].filtered ? Utf8(std::string("已过滤：") + cases[i].filtered) : Utf8("已保存");
+    EXPECT_EQ(lines[i + 1][8], outcome) << cases[i].name;
+  }
+}
+
+TEST_F(OptionsThroughDll, StartLogNamesTheFolderAndTheOptions) {
+  Start({{"分目录方式", "按会话按月"},
+         {"记录文件", "是"},
+         {"最大文件大小MB", "50"},
+         {"忽略扩展名", "exe,apk"},
+         {"失败时回复", "是"}});
+  EXPECT_EQ(ArgsOf(host_.Calls(), "输出日志", 0),
+            std::vector<std::string>{"文件保存目录：" + directory_ +
+                                     "；分目录方式：按会话按月；记录文件：是；最大文件大小MB："
+                                     "50；忽略扩展名：exe,apk；失败时回复：是"});
+}
+
+// Named at the start, then ignored: the file is stored as if the setting were missing. A value
+// set while the plug-in runs is named once at the next message.
+TEST_F(OptionsThroughDll, UnreadableValueIsLoggedAndIgnored) {
+  Start({{"最大文件大小MB", "十"}});
+  const std::vector<std::string> logs = ArgsOf(host_.Calls(), "输出日志", 0);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_TRUE(logs[0].ends_with("最大文件大小MB：不限；忽略扩展名：无；失败时回复：否")) << logs[0];
+  EXPECT_EQ(logs[1], "设置“最大文件大小MB”的值“十”无法识别，已忽略");
+  std::vector<HostCall> calls = Private(FileCode("/big", "big.iso", "99999999999"));
+  EXPECT_EQ(DownloadPath(calls), directory_ + "big.iso");
+  EXPECT_TRUE(ArgsOf(calls, "输出日志", 0).empty());
+
+  host_.WriteSetting("分目录方式", "按周");
+  calls = Private(FileCode("/w", "w.txt", "1"));
+  EXPECT_EQ(DownloadPath(calls), directory_ + "w.txt");
+  EXPECT_EQ(ArgsOf(calls, "输出日志", 0),
+            std::vector<std::string>{"设置“分目录方式”的值“按周”无法识别，已忽略"});
+  EXPECT_TRUE(ArgsOf(Private(FileCode("/w2", "w2.txt", "1")), "输出日志", 0).empty());
+}
+
+TEST_F(OptionsThroughDll, ReceiptInTheChatOnlyForFilesNotStored) {
+  Start({{"失败时回复", "是"}, {"忽略扩展名", "exe"}});
+  const std::string receipt = "文件未保存：文件名里没有可用作保存名的部分";
+  EXPECT_EQ(ArgsOf(Private(FileCode("/d", "..", "1")), "发送好友消息", 2),
+            std::vector<std::string>{receipt});
+  EXPECT_EQ(ArgsOf(Group(FileCode("/d", "目录\\", "1")), "发送群消息", 2),
+            std::vector<std::string>{receipt});
+  EXPECT_TRUE(ArgsOf(Private(FileCode("/x", "a.exe", "1")), "发送好友消息", 2).empty());
+  EXPECT_TRUE(ArgsOf(Private(FileCode("/s", "a.txt", "1")), "发送好友消息", 2).empty());
+  Start({{"忽略扩展名", "exe"}});
+  EXPECT_TRUE(ArgsOf(Private(FileCode("/d", "..", "1")), "发送好友消息", 2).empty());
+}
+
+// Who sent what: private and group lines, a name a spreadsheet would take for a formula kept
+// as text, a file not stored with its reason.
+TEST_F(OptionsThroughDll, RecordLinesSayWhoSentWhat) {
+  Start({{"记录文件", "是"}, {"分目录方式", "按会话"}});
+  Private(FileCode("/p", "季度报告.pdf", "447"));
+  Group(FileCode("/g", "=cmd|' /C calc'!A0.txt", "12"));
+  Private(FileCode("/n", "..", "3"));
+  const auto lines = RecordLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (std::vector<std::string>{Utf8("时间"), Utf8("会话"), Utf8("群号"),
+                                                Utf8("发送者"), Utf8("文件名"), Utf8("保存路径"),
+                                                Utf8("大小"), Utf8("下载链接"), Utf8("结果")}));
+  EXPECT_EQ(lines[1], (std::vector<std::string>{"2026-12-31 23:59:59", Utf8("私聊"), "", "20002",
+                                                Utf8("季度报告.pdf"),
+                                                Utf8(directory_ + "好友20002\\季度报告.pdf"), "447",
+                                                "http://files.example//p", Utf8("已保存")}));
+  EXPECT_EQ(lines[2][1], Utf8("群聊"));
+  EXPECT_EQ(lines[2][2], "30003");
+  EXPECT_EQ(lines[2][3], "40004");
+  EXPECT_EQ(lines[2][4], "'=cmd|' /C calc'!A0.txt");
+  EXPECT_EQ(lines[3][5], "");
+  EXPECT_EQ(lines[3][8], Utf8("未保存：文件名里没有可用作保存名的部分"));
+}
+
+TEST_F(OptionsThroughDll, RecordThatCannotBeWrittenIsLoggedAndTheFileStillStored) {
+  ASSERT_TRUE(CreateDirectoryA((directory_ + "文件记录.csv").c_str(), nullptr));
+  Start({{"记录文件", "是"}});
+  const std::vector<HostCall> calls = Private(FileCode("/p", "a.txt", "1"));
+  EXPECT_EQ(DownloadPath(calls), directory_ + "a.txt");
+  EXPECT_EQ(ArgsOf(calls, "输出日志", 0),
+            std::vector<std::string>{"文件记录写入失败：" + directory_ + "文件记录.csv"});
+}
+
+TEST_F(OptionsThroughDll, EightThreadsRecordEveryFileOnceOnALineOfItsOwn) {
+  constexpr int kThreads = 8, kMessagesEach = 250;
+  Start({{"记录文件", "是"}});
+  host_.Observe(nullptr);
+  testing::OnThreadsAtOnce(kThreads, [&](int t) {
+    for (int m = 0; m < kMessagesEach; ++m) {
+      // Built step by step: GCC 12 warns wrongly about "t" + std::to_string(t).
+      std::string id = "t";
+      id += std::to_string(t);
+      id += '-';
+      id += std::to_string(m);
+      const std::string text = FileCode(id, id + ",\"名\".bin", std::to_string(m));
+      if (t % 2 == 0) {
+        host_.OnPrivate(PrivateMessage(kFriend + t, kRobot, text.c_str()).bytes);
+      } else {
+        host_.OnGroup(GroupMessage(kRobot, kGroup, text.c_str(), kMember + t).bytes);
+      }
+    }
+  });
+  const auto lines = RecordLines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kMessagesEach + 1));
+  std::set<std::string> names;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& name = lines[i][4];
+    const std::string id = name.substr(0, name.find(','));
+    EXPECT_EQ(name, id + Utf8(",\"名\".bin"));
+    // A group's file identifier is what follows "[file,".
+    const std::string answered = lines[i][1] == Utf8("群聊") ? "fileId=" + id : id;
+    EXPECT_EQ(lines[i][7], "http://files.example/" + answered);
+    EXPECT_EQ(lines[i][6], id.substr(id.find('-') + 1));
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kThreads * kMessagesEach));
+}
+
+}  // namespace
+}  // namespace kestrave::testhost
