@@ -44,8 +44,8 @@ std::optional<std::string> SaveName(std::string_view name, std::size_t room = kL
 std::optional<std::string> NumberedSaveName(std::string_view saveName, unsigned number,
                                             std::size_t room = kLongestFileName);
 
-// `text` with ASCII capitals in lower case, stepping by characters so that trail bytes stay:
-// two names are one file to Windows when their folded forms are equal.
+// `text` with ASCII capitals in lower case, stepping by characters so that trail bytes stay: for
+// texts matched without regard to ASCII case. Whole names are compared by FileNameKey.
 std::string FoldedFileName(std::string_view text);
 
 }  // namespace kestrave

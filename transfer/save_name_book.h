@@ -24,9 +24,9 @@ class SaveNameBook {
   // The first free form of `saveName` in `directory`: the name itself, then its numbered copies
   // (NumberedSaveName) in `room` characters, starting after the last number this book looked at
   // for the name there. Free means not handed out by this book and not `exists`; names are
-  // compared as Windows compares them. The form is taken before it is returned. None when the
-  // numbered forms no longer fit or kMostLooks forms were taken. Not safe for concurrent use:
-  // callers hold one lock around it.
+  // compared as the file system compares them (FileNameKey). The form is taken before it is
+  // returned. None when the numbered forms no longer fit or kMostLooks forms were taken. Not safe
+  // for concurrent use: callers hold one lock around it.
   std::optional<std::string> Reserve(std::string_view directory, std::string_view saveName,
                                      std::size_t room, const Exists& exists);
 
@@ -34,10 +34,10 @@ class SaveNameBook {
   std::size_t formsLookedAt() const { return formsLookedAt_; }
 
  private:
-  // Keyed by the folded directory and save name.
-  std::unordered_map<std::string, unsigned> lastNumbers_;
-  // Folded directory and name of every form handed out.
-  std::unordered_set<std::string> taken_;
+  // Keyed by the keys of the directory and the save name.
+  std::unordered_map<std::u16string, unsigned> lastNumbers_;
+  // Keys of the directory and the name of every form handed out.
+  std::unordered_set<std::u16string> taken_;
   std::size_t formsLookedAt_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "transfer/file_name_key.h"
 #include "transfer/save_name.h"
 #include "transfer/save_name_book.h"
 
@@ -55,7 +56,7 @@ void CheckSaveName(std::string_view name, std::size_t room) {
   for (int i = 0; i < 3; ++i) {
     for (int j = i + 1; j < 3; ++j) {
       if (forms[i] && forms[j] &&
-          kestrave::FoldedFileName(*forms[i]) == kestrave::FoldedFileName(*forms[j])) {
+          kestrave::FileNameKey(*forms[i]) == kestrave::FileNameKey(*forms[j])) {
         Fail("the book handed out one name twice");
       }
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "transfer/file_name_key.h"
 #include "transfer/save_name.h"
 
 namespace kestrave {
@@ -13,13 +14,13 @@ namespace {
 // A directory whose files are a fixed list, found in any case as Windows finds them; counts how
 // often the book looks at it.
 struct FakeDirectory {
-  std::set<std::string> folded;
+  std::set<std::u16string> keys;
   int looks = 0;
-  void Add(const std::string& name) { folded.insert(FoldedFileName(name)); }
+  void Add(const std::string& name) { keys.insert(FileNameKey(name)); }
   SaveNameBook::Exists Exists() {
     return [this](const std::string& name) {
       ++looks;
-      return folded.contains(FoldedFileName(name));
+      return keys.contains(FileNameKey(name));
     };
   }
 };
@@ -50,6 +51,42 @@ TEST_F(Book, NamesAreKeptApartByDirectoryAndByCharacter) {
   // Trail bytes that look like capitals and small letters make different characters.
   EXPECT_EQ(Reserve("\x81\x41.txt"), "\x81\x41.txt");
   EXPECT_EQ(Reserve("\x81\x61.txt"), "\x81\x61.txt");
+}
+
+// Windows' file systems ignore the case of every letter that has one, not of ASCII alone.
+TEST_F(Book, NamesDifferingOnlyInCaseAreOneName) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* secondGiven;
+  };
+  const Case cases[] = {
+      {"Α.txt", "α.txt", "α (2).txt"},        // Greek
+      {"Ａ.txt", "ａ.txt", "ａ (2).txt"},     // full-width Latin
+      {"Д.txt", "д.txt", "д (2).txt"},        // Cyrillic
+      {"表Ω.TXT", "表ω.txt", "表ω (2).txt"},  // beside a Chinese character
+      {"photo.jpg", "PHOTO.JPG", "PHOTO (2).JPG"},
+      // Different letters, whatever their case.
+      {"A.txt", "Α.txt", "Α.txt"},    // Latin and Greek capital A
+      {"a.txt", "ａ.txt", "ａ.txt"},  // ASCII and full-width
+      {"ā.txt", "á.txt", "á.txt"},    // two accents
+      {"е.txt", "ё.txt", "ё.txt"},    // with and without diaeresis
+      {"表.txt", "衷.txt", "衷.txt"},
+  };
+  for (const Case& c : cases) {
+    SaveNameBook book;
+    const auto none = [](const std::string&) { return false; };
+    EXPECT_EQ(book.Reserve("D:\\in\\", c.first, kLongestFileName, none).value_or(""), c.first);
+    EXPECT_EQ(book.Reserve("D:\\in\\", c.second, kLongestFileName, none).value_or(""),
+              c.secondGiven)
+        << c.first << " / " << c.second;
+  }
+  // A file already there is found in any case as well.
+  in_.Add("Ω.txt");
+  EXPECT_EQ(Reserve("ω.txt"), "ω (2).txt");
+  // So is a directory.
+  EXPECT_EQ(Reserve("x.txt", "D:\\Дом\\"), "x.txt");
+  EXPECT_EQ(Reserve("x.txt", "d:\\дОМ\\"), "x (2).txt");
 }
 
 TEST_F(Book, ANumberedNameGivenFirstIsSkippedByTheCopies) {

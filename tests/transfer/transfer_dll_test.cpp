@@ -423,6 +423,18 @@ TEST_F(SavePathsThroughDll, CopiesOfANameGetPathsOfTheirOwn) {
   EXPECT_EQ(PathOfPrivate("photo.jpg"), in + "photo (3).jpg");
 }
 
+// Letters of any script differ in case only as the file system sees it; other letters stay
+// apart.
+TEST_F(SavePathsThroughDll, NamesOfOneFileInAnyCaseGetPathsOfTheirOwn) {
+  // Delivered in this order, each name and the name it is stored under.
+  const std::pair<const char*, const char*> names[] = {
+      {"Α.txt", "Α.txt"},       {"α.txt", "α (2).txt"}, {"Ａ.txt", "Ａ.txt"},
+      {"ａ.txt", "ａ (2).txt"}, {"Жук.doc", "Жук.doc"}, {"жУК.doc", "жУК (2).doc"},
+      {"A.txt", "A.txt"},       {"a.txt", "a (2).txt"}, {"ā.txt", "ā.txt"},
+  };
+  for (const auto& [name, stored] : names) EXPECT_EQ(PathOfPrivate(name), directory_ + stored);
+}
+
 // Each save path is one Windows creates: the test creates the file as the host's download would.
 // Long names are cut to fit a deep directory, two-byte characters at the cut whole.
 TEST_F(SavePathsThroughDll, PathsAreOnesWindowsCreates) {
