@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -54,6 +55,16 @@ std::string DataDirectory(const Options& options, const Scenario& s, RunFolder& 
   if (!options.dataDirectory.empty()) return WithBackslash(options.dataDirectory);
   const std::string given = s.Text(s.root(), "dataDirectory");
   return given.empty() ? folder.Make() : WithBackslash(given);
+}
+
+// The month of the local date as "yyyy-MM", the folder a plug-in sorting files by month makes.
+std::string LocalMonth() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char month[16];
+  std::snprintf(month, sizeof month, "%04u-%02u", static_cast<unsigned>(now.wYear),
+                static_cast<unsigned>(now.wMonth));
+  return month;
 }
 
 std::wstring PluginPath(const Options& options, const Scenario& s) {
@@ -121,6 +132,7 @@ ExitCode Run(const Options& options) {
     RunFolder folder;
     const std::string dataDirectory = DataDirectory(options, scenario, folder);
     scenario.Define("DATA_DIR", dataDirectory);
+    scenario.Define("LOCAL_MONTH", LocalMonth());
     const std::wstring plugin = PluginPath(options, scenario);
     const Expectations expectations = ReadExpectations(scenario, dataDirectory);
     const Events events(scenario);
