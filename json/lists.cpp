@@ -103,6 +103,7 @@ bool DeleteItem(NodeList* list, std::int32_t position) {
 namespace {
 
 bool AllCells(const PendingChild* children, std::int32_t count) {
+  if (count > kMaxCells) return false;
   for (std::int32_t k = 0; k < count; ++k) {
     if (children[k].node) return false;
   }
@@ -111,14 +112,15 @@ bool AllCells(const PendingChild* children, std::int32_t count) {
 
 // The cells of children into a fresh array: one block of the exact size.
 bool AdoptCells(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
-  auto* block = static_cast<char*>(arena->AllocateRaw(CellBytes(count)));
-  if (!block) return false;
-  auto* cells = reinterpret_cast<NodeList*>(block);
-  cells->count = count;
-  cells->capacity = kCellsMark;
-  auto* values = reinterpret_cast<std::uint64_t*>(block + kCellsHead);
-  for (std::int32_t k = 0; k < count; ++k) values[k] = children[k].cell;
-  array->value.list = cells;
+  auto* cells = static_cast<std::uint64_t*>(arena->AllocateRaw(CellBytes(count)));
+  if (!cells) return false;
+  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cells));
+  if (address & ~kCellsAddress) {  // an address beyond 48 bits: the array keeps nodes
+    arena->Free(cells, CellBytes(count));
+    return false;
+  }
+  for (std::int32_t k = 0; k < count; ++k) cells[k] = children[k].cell;
+  array->value.bits = address | std::uint64_t(count) << kCellCountShift | 1;
   return true;
 }
 
@@ -130,15 +132,15 @@ ValueNode* PendingNode(Arena* arena, const PendingChild& child) {
 }  // namespace
 
 bool SpreadCells(Arena* arena, ValueNode* array) {
-  NodeList* cells = array->value.list;
-  std::int32_t count = cells->count;
+  std::uint64_t* cells = CellsOf(array);
+  std::int32_t count = CellCount(array);
   auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
   if (!list || !InitExactList(arena, list, count)) {
     arena->Free(list, sizeof(NodeList));
     return false;
   }
   for (std::int32_t k = 0; k < count; ++k) {
-    ValueNode* node = NewPackedNode(arena, CellsOf(cells)[k]);
+    ValueNode* node = NewPackedNode(arena, cells[k]);
     if (!node) {
       for (std::int32_t j = 0; j < list->count; ++j) FreeSubtree(arena, list->items[j]);
       FreeList(arena, list);
@@ -154,8 +156,9 @@ bool SpreadCells(Arena* arena, ValueNode* array) {
 }
 
 bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
-  if (!array->value.list && AllCells(children, count)) {
-    return AdoptCells(arena, array, children, count);
+  if (!array->value.list && AllCells(children, count) &&
+      AdoptCells(arena, array, children, count)) {
+    return true;
   }
   if (!array->value.list) {
     auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
@@ -202,6 +205,7 @@ const NodeList* ChildList(const ValueNode* node) {
 }
 
 std::int32_t ChildCount(const ValueNode* node) {
+  if (HasCells(node)) return CellCount(node);
   if (Kind(node) == kArray) return node->value.list ? node->value.list->count : 0;
   if (Kind(node) == kObject && node->value.table) return node->value.table->order.count;
   return 0;

@@ -19,8 +19,8 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       if (!IsPacked(node->value.bits)) FreeNumberText(arena, node->value.number);
       break;
     case kArray:
-      if (IsCells(node->value.list)) {
-        arena->Free(node->value.list, CellBytes(node->value.list->count));
+      if (HasCells(node)) {
+        arena->Free(CellsOf(node), CellBytes(CellCount(node)));
       } else if (NodeList* list = node->value.list; list && list != SharedEmptyList()) {
         for (std::int32_t i = 0; i < list->count; ++i) {
           SetParent(list->items[i], *stack);
@@ -290,7 +290,7 @@ bool EnsureObject(Arena* arena, ValueNode* object) {
 
 bool EnsureArray(Arena* arena, ValueNode* array) {
   if (Kind(array) != kArray) return ToArray(arena, array, 0);
-  if (IsCells(array->value.list)) return SpreadCells(arena, array);
+  if (HasCells(array)) return SpreadCells(arena, array);
   if (!array->value.list || array->value.list == SharedEmptyList()) {
     return (array->value.list = NewList(arena, 0)) != nullptr;
   }

@@ -228,23 +228,28 @@ const NodeList* ChildList(const ValueNode* node);
 std::int32_t ChildCount(const ValueNode* node);
 
 // Cells: a parsed array whose elements are all numbers of the packed form keeps them in one
-// block, the 8 value bytes of each behind a head that counts them (the capacity kCellsMark marks
-// the block), where each would otherwise cost a node and a slot. The array's value points to
-// that block. The cells become nodes, and the array a plain one, the first time anything needs
-// an element as a node: every change of the array (all go through EnsureArray), a handle on an
-// element, a path into it, a sort. Writing, counting, copying and freeing read the cells as
-// they are. No handle can be bound to a cell, so the change keeps every handle valid.
-inline constexpr std::int32_t kCellsMark = -1;
-inline constexpr std::size_t kCellsHead = 8;
-inline bool IsCells(const NodeList* list) { return list && list->capacity == kCellsMark; }
+// block, the 8 value bytes of each, where each would otherwise cost a node and a slot. The
+// array's value holds the block's address with bit 0 set (no list's address has it) and the
+// count of cells in its top 16 bits (an array of more keeps nodes). The cells become nodes, and the
+// array a plain one, the first time anything needs an element as a node: every change of the array
+// (all go through EnsureArray), a handle on an element, a path into it, a sort. Writing, counting,
+// copying and freeing read the cells as they are. No handle can be bound to a cell, so the change
+// keeps every handle valid.
+inline constexpr unsigned kCellCountShift = 48;
+inline constexpr std::int32_t kMaxCells = 0xFFFF;
+inline constexpr std::uint64_t kCellsAddress = (std::uint64_t{1} << kCellCountShift) - 2;
 inline bool HasCells(const ValueNode* node) {
-  return Kind(node) == kArray && IsCells(node->value.list);
+  return Kind(node) == kArray && (node->value.bits & 1) != 0;
 }
-inline const std::uint64_t* CellsOf(const NodeList* list) {
-  return reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const char*>(list) + kCellsHead);
+inline std::int32_t CellCount(const ValueNode* node) {
+  return static_cast<std::int32_t>(node->value.bits >> kCellCountShift);
+}
+inline std::uint64_t* CellsOf(const ValueNode* node) {
+  return reinterpret_cast<std::uint64_t*>(
+      static_cast<std::uintptr_t>(node->value.bits & kCellsAddress));
 }
 inline std::size_t CellBytes(std::int32_t count) {
-  return kCellsHead + sizeof(std::uint64_t) * static_cast<std::size_t>(count);
+  return sizeof(std::uint64_t) * static_cast<std::size_t>(count);
 }
 // The node a cell stands for, as a value on the caller's stack (no parent, no key).
 inline ValueNode CellView(std::uint64_t cell) {
@@ -262,9 +267,9 @@ bool SpreadCells(Arena* arena, ValueNode* array);
 template <typename Visit>
 bool VisitChildren(const ValueNode* node, Visit visit) {
   if (HasCells(node)) {
-    const NodeList* cells = node->value.list;
-    for (std::int32_t i = 0; i < cells->count; ++i) {
-      ValueNode view = CellView(CellsOf(cells)[i]);
+    const std::uint64_t* cells = CellsOf(node);
+    for (std::int32_t i = 0, count = CellCount(node); i < count; ++i) {
+      ValueNode view = CellView(cells[i]);
       if (!visit(static_cast<const ValueNode*>(&view))) return false;
     }
     return true;

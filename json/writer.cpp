@@ -330,10 +330,10 @@ class Writer {
       case kArray:
         out_.Put(u'[');
         if (HasCells(node)) {
-          const NodeList* cells = node->value.list;
-          for (std::int32_t i = 0; i < cells->count; ++i) {
+          const std::uint64_t* cells = CellsOf(node);
+          for (std::int32_t i = 0, count = CellCount(node); i < count; ++i) {
             if (i > 0) out_.Put(u',');
-            out_.PutPacked(CellsOf(cells)[i]);
+            out_.PutPacked(cells[i]);
           }
           out_.Put(u']');
           return true;

@@ -233,6 +233,13 @@ TEST(Tree, NumberCellsEdges) {
   EXPECT_EQ(pairs.GetChildrenA("[1]", children), 2);
   EXPECT_EQ(children[1].GetParentA("").GetTextA("[0]"), "3");
   EXPECT_EQ(Compact(pairs), "[[1,2],[3,4]]");
+  // The count of cells has 16 bits: a longer array keeps nodes.
+  std::string many = "[0";
+  for (int i = 1; i <= kMaxCells; ++i) many += ",7";
+  JsonObject longer = testing::Parsed(many + "]");
+  EXPECT_FALSE(HasCells(longer.GetNode()));
+  EXPECT_EQ(longer.GetCountA(""), kMaxCells + 1);
+  EXPECT_EQ(Compact(longer), many + "]");
 }
 
 TEST(Tree, ListGrowth) {
