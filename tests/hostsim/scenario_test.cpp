@@ -6,16 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "hostapi/host_api.h"
+#include "hostapi/host_memory.h"
+#include "hostapi/operation_table.h"
 #include "tools/hostsim/events.h"
 #include "tools/hostsim/expectations.h"
+#include "tools/hostsim/heap_frees.h"
 #include "tools/hostsim/registration.h"
+#include "tools/hostsim/simulation.h"
+#include "tools/hostsim/stores.h"
 #include "tools/hostsim/text.h"
 
 namespace kestrave::hostsim {
 namespace {
 
-// Writes `bytes` as a scenario file and reads it with everything a run reads before it starts.
-std::string ProblemOfFile(const std::string& bytes) {
+// Writes `bytes` as a scenario file; returns its path.
+std::wstring WriteScenario(const std::string& bytes) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring path = std::wstring(temp) + L"hostsim-scenario-test.json";
@@ -23,6 +29,12 @@ std::string ProblemOfFile(const std::string& bytes) {
   DWORD written;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+  return path;
+}
+
+// Writes `bytes` as a scenario file and reads it with everything a run reads before it starts.
+std::string ProblemOfFile(const std::string& bytes) {
+  const std::wstring path = WriteScenario(bytes);
   try {
     Scenario s(path);
     s.Define("DATA_DIR", "C:\\data\\");
@@ -80,6 +92,40 @@ TEST(Scenario, MistakesAreNamed) {
   ExpectProblems(cases);
 }
 
+// What the host is to store: named by position or word, of the argument's kind, no records.
+TEST(Scenario, StoresAreChecked) {
+  const ProblemCase cases[] = {
+      {R"({"events": [{"type": "start", "stores": {"登录网页取ck": {"5": "x", "&text": "y"}}}]})",
+       ""},
+      {R"({"events": [{"type": "start", "stores": {"TEA加密": {"1": [0, 255], "2": "密"}}}]})", ""},
+      {R"({"events": [{"type": "start", "stores": {"发送好友消": {}}}]})",
+       "stores: \"发送好友消\" is no host operation"},
+      {R"({"events": [{"type": "start", "stores": {"登录网页取ck": {"6": "x"}}}]})",
+       "stores of 登录网页取ck: 登录网页取ck has no argument 6 (it has 5)"},
+      {R"({"events": [{"type": "start", "stores": {"登录网页取ck": {"2": "x"}}}]})",
+       "stores of 登录网页取ck, argument 2 (text): no by-reference argument"},
+      {R"({"events": [{"type": "start", "stores": {"登录网页取ck": {"&text": 5}}}]})",
+       "argument 5 (&text) must be a text"},
+      {R"({"events": [{"type": "start", "stores": {"发送好友消息": {"&i32": 1.5}}}]})",
+       "stores of 发送好友消息, argument 5 (&i32) must be a whole number, not 1.5"},
+      {R"({"events": [{"type": "start", "stores": {"发送好友消息": {"&i32": 2147483648}}}]})",
+       "(at most 2147483647)"},
+      {R"({"events": [{"type": "start", "stores": {"发送好友消息": {"&text": "x"}}}]})",
+       "\"&text\" names no argument; name it by its position, counted from 1"},
+      {R"({"events": [{"type": "start", "stores": {"TEA加密": {"&bytes": "x"}}}]})",
+       "\"&bytes\" names more than one argument"},
+      {R"({"events": [{"type": "start", "stores": {"TEA加密": {"1": [256]}}}]})",
+       "argument 1 (&bytes): a byte must be a whole number of 0 or more, not 256 (at most 255)"},
+      {R"({"events": [{"type": "start", "stores": {"删除群成员_批量": {"3": 5}}}]})",
+       "argument 3 (&i64[]) must be an array of numbers"},
+      {R"({"events": [{"type": "start", "stores": {"查询好友信息": {"3": {}}}}]})",
+       "hostsim cannot give the contents of a host record (FriendInfo)"},
+      {R"({"events": [{"type": "start", "stores": {"登录网页取ck": "x"}}]})",
+       "stores of 登录网页取ck must be an object"},
+  };
+  ExpectProblems(cases);
+}
+
 // Strict JSON: the first mistake with its line and column (in characters), and members that
 // need a whole number or a truth value refusing anything else.
 TEST(Scenario, StrictJson) {
@@ -119,6 +165,50 @@ TEST(Scenario, StrictJson) {
   ExpectProblems(cases);
   EXPECT_EQ(ProblemOfFile("{\"key\": \"\xFF\"}"), "line 1, column 10: a byte that is no UTF-8");
   EXPECT_EQ(ProblemOfFile("\xEF\xBB\xBF{\"events\": []}"), "");
+}
+
+// A block the host stores replaces the one the variable held, which the host releases; the
+// new one is the caller's, released once with the variable. Numbers go in as written.
+TEST(Stores, BlocksAreTheCallersToRelease) {
+  const Scenario s(WriteScenario(
+      GbkToUtf8(R"({"stores": {"登录网页取ck": {"5": "新的"}, "TEA加密": {"1": [1, 2, 3]},)"
+                R"( "发送好友消息": {"4": -9223372036854775808, "5": -1}}})")));
+  Host host;
+  Reporter report(false);
+  Simulation simulation(host, report);
+  simulation.SetKey("key");
+  for (const auto& [op, values] : Members(s.root(), "stores")) {
+    const HostOperationInfo& info = *FindHostOperation(op);
+    simulation.SetStores(info, ReadStores(s, info, values));
+  }
+  HostApi api;
+  api.SetKeyAndTable("key", host.ApiTable().c_str());
+  HeapFreeCounter counter;
+
+  HostText text(NewHostText("旧的"));
+  const auto oldText = counter.Track(text.get());
+  api.LoginWebForCookie(1, "u", "a", "b", &text);
+  EXPECT_EQ(text.view(), "新的");
+  EXPECT_EQ(counter.FreesOf(oldText), 1);
+  const auto newText = counter.Track(text.get());
+  text.Reset();
+  EXPECT_EQ(counter.FreesOf(newText), 1);
+
+  HostBytes data;  // null: nothing to release before the store
+  HostBytes key = HostBytes::Copy({});
+  api.TeaEncrypt(&data, &key);
+  const auto bytes = data.bytes();
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+            (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(key.bytes().size(), 0u);  // not named: left as it was
+
+  std::int64_t sequence = 0;
+  std::int32_t time = 0;
+  api.SendFriendMessage(1, 2, "x", &sequence, &time);
+  EXPECT_EQ(sequence, INT64_MIN);
+  EXPECT_EQ(time, -1);
+  api.SendFriendMessage(1, 2, "y");  // left out: the wrapper's temporaries receive them
+  EXPECT_EQ(host.CallsOf("发送好友消息").size(), 2u);
 }
 
 // A registration whose addresses lie inside this program, with `replace` applied.

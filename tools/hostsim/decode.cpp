@@ -51,7 +51,8 @@ std::string I64Array(const void* block) {
   return out + "]";
 }
 
-// A by-reference argument: "&" and what the variable holds, "null" for a null address.
+}  // namespace
+
 std::string Held(HostWord word, const void* var) {
   const void* held = *static_cast<const void* const*>(var);
   switch (word) {
@@ -70,6 +71,9 @@ std::string Held(HostWord word, const void* var) {
   }
 }
 
+namespace {
+
+// A by-reference argument: "&" and what the variable holds, "null" for a null address.
 std::string Reference(HostWord word, std::uint32_t address) {
   const void* var = Address<void>(address);
   if (!var) return "null";

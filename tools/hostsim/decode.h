@@ -14,6 +14,10 @@ namespace kestrave::hostsim {
 // The arguments after the key, rendered as text; `stack` points at the first word after it.
 std::vector<std::string> DecodeArgs(const HostOperationInfo& op, const std::uint32_t* stack);
 
+// What the by-reference variable at `variable` (not null) holds, rendered as DecodeArgs
+// renders it after the "&".
+std::string Held(HostWord word, const void* variable);
+
 // The EDX:EAX value for an answer: a text result is the address of `answer` (null when there
 // is none); a number or truth value is `answer` read as a decimal number (0 when none).
 std::uint64_t ResultValue(HostResult result, const char* answer);

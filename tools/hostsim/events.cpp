@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "hostapi/operation_table.h"
+#include "tools/hostsim/stores.h"
 #include "tools/hostsim/text.h"
 
 namespace kestrave::hostsim {
@@ -148,7 +150,7 @@ Events::Events(const Scenario& s) {
   list_ = Elements(s.root(), "events");
   for (const json::JsonNode& e : list_) {
     const EventKind& kind = KindOf(e);
-    std::vector<std::string_view> allowed{"type", "caption", "answers"};
+    std::vector<std::string_view> allowed{"type", "caption", "answers", "stores"};
     for (std::string_view m : kind.members)
       if (!m.empty()) allowed.push_back(m);
     CheckMembers(e, allowed, Cat("event \"", kind.type, "\""));
@@ -159,12 +161,17 @@ Events::Events(const Scenario& s) {
       Number(file, "size");
     }
     for (const auto& [op, value] : Members(e, "answers")) CheckOperation(op, "answers");
+    for (const auto& [op, value] : Members(e, "stores")) {
+      CheckOperation(op, "stores");
+      ReadStores(s, *FindHostOperation(op), value);
+    }
   }
 }
 
 void Events::Deliver(Plugin& p) const {
   for (const json::JsonNode& e : list_) {
     if (e.ExistsA("answers")) p.ApplyAnswers(e.GetMemberA("", "answers"));
+    if (e.ExistsA("stores")) p.ApplyStores(e.GetMemberA("", "stores"));
     KindOf(e).deliver(p, e, p.scenario().Text(e, "caption"));
   }
 }

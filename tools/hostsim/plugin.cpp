@@ -50,6 +50,7 @@ bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
   for (const auto& [op, value] : Members(root, "answers")) CheckOperation(op, "answers");
   if (root.ExistsA("settings")) WriteSettings(root.GetMemberA("", "settings"));
   if (root.ExistsA("answers")) ApplyAnswers(root.GetMemberA("", "answers"));
+  if (root.ExistsA("stores")) ApplyStores(root.GetMemberA("", "stores"));
   report_.Emit(
       "start", Cat("hostsim: plug-in ", WideToGbk(path)),
       {TextField("plugin", WideToGbk(path)), TextField("dataDirectory", host_.DataDirectory())});
@@ -175,6 +176,14 @@ void Plugin::ApplyAnswers(const json::JsonNode& node) {
                        : kind == json::kBoolean ? std::string(value.GetBoolA("") ? "1" : "0")
                                                 : value.GetTextA("");
     host_.Answer(op, scenario_.Expand(text));
+  }
+}
+
+void Plugin::ApplyStores(const json::JsonNode& node) {
+  for (const auto& [op, value] : Members(node)) {
+    CheckOperation(op, "stores");
+    const HostOperationInfo& info = *FindHostOperation(op);
+    simulation_.SetStores(info, ReadStores(scenario_, info, value));
   }
 }
 

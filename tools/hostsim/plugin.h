@@ -39,6 +39,8 @@ class Plugin {
   void WriteSettings(const json::JsonNode& node);
   // "answers": {"operation": text or JSON value}.
   void ApplyAnswers(const json::JsonNode& node);
+  // "stores": {"operation": {"position or &word": value}}.
+  void ApplyStores(const json::JsonNode& node);
   // _AppStart and _AppEnd, announced as events.
   void Enable(const std::string& caption);
   void Disable(const std::string& caption);

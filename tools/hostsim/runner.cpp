@@ -126,9 +126,10 @@ ExitCode Run(const Options& options) {
   try {
     Scenario scenario(options.scenario);
     for (const auto& [name, value] : options.vars) scenario.Define(name, value);
-    CheckMembers(scenario.root(),
-                 {"plugin", "key", "dataDirectory", "settings", "answers", "events", "expect"},
-                 "scenario");
+    CheckMembers(
+        scenario.root(),
+        {"plugin", "key", "dataDirectory", "settings", "answers", "stores", "events", "expect"},
+        "scenario");
     RunFolder folder;
     const std::string dataDirectory = DataDirectory(options, scenario, folder);
     scenario.Define("DATA_DIR", dataDirectory);

@@ -116,12 +116,13 @@ std::int64_t Integer(const json::JsonNode& node, std::string_view member, std::s
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (kind != json::kInteger || error != std::errc() || end != text.data() + text.size() ||
       value < least || value > most) {
-    const std::string range = least == 0 ? "a whole number of 0 or more" : "a whole number";
-    throw ScenarioError(Cat(
-        where, ": \"", member, "\" must be ", range,
-        kind == json::kInteger || kind == json::kDouble ? Cat(", not ", text) : std::string(),
-        most < INT64_MAX && kind == json::kInteger ? Cat(" (at most ", std::to_string(most), ")")
-                                                   : std::string()));
+    const bool number = kind == json::kInteger || kind == json::kDouble;
+    throw ScenarioError(Cat(where, member.empty() ? "" : Cat(": \"", member, "\""), " must be ",
+                            least == 0 ? "a whole number of 0 or more" : "a whole number",
+                            number ? Cat(", not ", text) : std::string(),
+                            kind == json::kInteger && most < INT64_MAX
+                                ? Cat(" (at most ", std::to_string(most), ")")
+                                : std::string()));
   }
   return value;
 }

@@ -24,6 +24,8 @@ using DownloadCallback = void(__stdcall*)(const char* path, std::int32_t ok);
 
 // A download asked for by the call being handled on this thread: url, path, callback.
 thread_local std::optional<HostCall> pending;
+// What the call being handled on this thread stored into its by-reference arguments.
+thread_local std::vector<std::string> stored;
 
 }  // namespace
 
@@ -74,6 +76,13 @@ std::string Simulation::AddressOf(const std::string& id) {
   return answer.ToJsonA();
 }
 
+void Simulation::SetStores(const HostOperationInfo& op, std::vector<StoredValue> values) {
+  host_.ActOn(std::string(op.apiName),
+              [&op, values = std::move(values)](const std::uint32_t* words) {
+                stored = Store(op, values, words);
+              });
+}
+
 // The download starts once the call has been reported, so the lines keep their order.
 std::string Simulation::StartDownload(const HostCall& call) {
   pending = call;
@@ -105,6 +114,10 @@ void Simulation::Report(const HostCall& call, const HostOperationInfo& op,
   report_.Emit("call", Cat("  -> ", call.op, "(", DisplayArgs(op, call.args), ") = ", answer),
                {TextField("op", call.op), TextField("key", call.key), ListField("args", call.args),
                 TextField("answer", answer)});
+  for (const std::string& line : stored)
+    report_.Emit("store", Cat("     host stores ", line),
+                 {TextField("op", call.op), TextField("stored", line)});
+  stored.clear();
   {
     std::lock_guard lock(mutex_);
     if (call.key != key_)

@@ -12,6 +12,7 @@
 #include "tools/hostsim/download.h"
 #include "tools/hostsim/host.h"
 #include "tools/hostsim/report.h"
+#include "tools/hostsim/stores.h"
 
 namespace kestrave::hostsim {
 
@@ -34,6 +35,8 @@ class Simulation {
   void SetKey(std::string key);
   // A file the host holds: the download-address operations answer `url` for `id`.
   void AddFile(const std::string& id, const std::string& url);
+  // From now on every call of `op` stores `values` into its by-reference arguments.
+  void SetStores(const HostOperationInfo& op, std::vector<StoredValue> values);
   // Waits until every download started so far has ended (and its callback returned).
   void WaitForDownloads() { downloads_.Wait(); }
   std::vector<SentMessage> Messages() const;
