@@ -33,6 +33,20 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
 // A record file read as RFC 4180 has it: cells of each line, quotes undone.
@@ -208,6 +222,17 @@ TEST_F(OptionsThroughDll, MonthBoundaryAndNumberedNamesInsideTheFolders) {
   EXPECT_EQ(DownloadPath(Private(FileCode("/6", "a.txt", "1"), 20003)),
             directory_ + "好友20003\\2027-01\\a.txt");
   EXPECT_TRUE(IsFolder(december) && IsFolder(january));
+}
+
+// The second bytes of 乗 and 億 are 0x5C, a backslash: making the folders above the chat's
+// folder must step over them, not cut there.
+TEST_F(OptionsThroughDll, FoldersAreMadeUnderADirectoryOfTwoByteCharacters) {
+  const std::string base = directory_ + "乗億\\表\\";
+  Start({{"分目录方式", "按会话"}, {"自定义目录", base}});
+  EXPECT_EQ(DownloadPath(Group(FileCode("/g", "a.txt", "1"))), base + "群30003\\a.txt");
+  EXPECT_TRUE(IsFolder(base + "群30003\\"));
+  EXPECT_EQ(Listing(directory_), std::vector<std::string>{"乗億"});
+  for (const auto& [path, there] : folderThere_) EXPECT_TRUE(there) << path;
 }
 
 TEST_F(OptionsThroughDll, FiltersAtBelowAndAboveTheLimitAndExtensionsWithoutCase) {
