@@ -19,6 +19,7 @@ std::u16string Ascii16(std::string_view chars) {
 
 std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
   if (!node) return {};
+  StringBuffer text;
   switch (Kind(node)) {
     case kDouble:
     case kInteger: {
@@ -28,7 +29,7 @@ std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
     case kBoolean:
       return node->value.flag ? u"true" : u"false";
     case kString:
-      return numbersOnly ? std::u16string() : std::u16string(TextView(node->value.text));
+      return numbersOnly ? std::u16string() : std::u16string(StringText(node, text));
     default:
       return {};
   }
@@ -37,6 +38,7 @@ std::u16string TextOf(const ValueNode* node, bool numbersOnly) {
 // TextOf in GBK, converted from the stored text in one step.
 std::string NarrowTextOf(const ValueNode* node, bool numbersOnly) {
   if (!node) return {};
+  StringBuffer text;
   switch (Kind(node)) {
     case kDouble:
     case kInteger: {
@@ -46,7 +48,7 @@ std::string NarrowTextOf(const ValueNode* node, bool numbersOnly) {
     case kBoolean:
       return node->value.flag ? "true" : "false";
     case kString:
-      return numbersOnly ? std::string() : Narrow(TextView(node->value.text));
+      return numbersOnly ? std::string() : Narrow(StringText(node, text));
     default:
       return {};
   }
@@ -394,6 +396,7 @@ double JsonNode::GetDoubleW(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = ReadAt(node_, path);
   if (!node) return 0;
+  StringBuffer text;
   switch (Kind(node)) {
     case kDouble:
     case kInteger:
@@ -401,7 +404,7 @@ double JsonNode::GetDoubleW(std::u16string_view path) const {
     case kBoolean:
       return node->value.flag ? 1.0 : 0.0;
     case kString:
-      return ReadDoublePrefix(TextView(node->value.text));
+      return ReadDoublePrefix(StringText(node, text));
     default:
       return 0;
   }
@@ -413,6 +416,7 @@ std::int64_t JsonNode::GetInt64W(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = ReadAt(node_, path);
   if (!node) return 0;
+  StringBuffer text;
   switch (Kind(node)) {
     case kDouble:
     case kInteger:
@@ -420,7 +424,7 @@ std::int64_t JsonNode::GetInt64W(std::u16string_view path) const {
     case kBoolean:
       return node->value.flag;
     case kString:
-      return ReadInt64Prefix(TextView(node->value.text));
+      return ReadInt64Prefix(StringText(node, text));
     default:
       return 0;
   }
@@ -432,6 +436,7 @@ std::int32_t JsonNode::GetInt32W(std::u16string_view path) const {
   Guard hold(*this);
   const ValueNode* node = ReadAt(node_, path);
   if (!node) return 0;
+  StringBuffer text;
   switch (Kind(node)) {
     case kDouble:
     case kInteger:
@@ -439,7 +444,7 @@ std::int32_t JsonNode::GetInt32W(std::u16string_view path) const {
     case kBoolean:
       return node->value.flag;
     case kString:
-      return ReadInt32(TextView(node->value.text));
+      return ReadInt32(StringText(node, text));
     default:
       return 0;
   }

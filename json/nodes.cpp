@@ -12,7 +12,7 @@ namespace {
 void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
   switch (Kind(node)) {
     case kString:
-      FreeText(arena, node->value.text);
+      FreeString(arena, node);
       break;
     case kDouble:
     case kInteger:
@@ -72,8 +72,10 @@ ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
       return NewIntegerNode(arena, NumberAsInt64(node));
     case kBoolean:
       return NewBoolNode(arena, node->value.flag);
-    case kString:
-      return NewStringNode(arena, TextView(node->value.text));
+    case kString: {
+      StringBuffer buffer;
+      return NewStringNode(arena, StringText(node, buffer));
+    }
     default:
       return NewValueNode(arena, Kind(node));
   }
@@ -248,11 +250,7 @@ bool AssignBool(Arena* arena, ValueNode* node, std::int32_t flag) {
 
 bool AssignString(Arena* arena, ValueNode* node, std::u16string_view text) {
   ClearValue(arena, node);
-  char16_t* copy = NewText(arena, text.data(), text.size(), 0);
-  if (!copy) return false;
-  SetKind(node, kString);
-  node->value.text = copy;
-  return true;
+  return StoreString(arena, node, text);
 }
 
 void AssignNull(Arena* arena, ValueNode* node) {

@@ -103,6 +103,64 @@ void FreeKey(Arena* arena, const char16_t* key) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kShortWide = 3;
+constexpr std::size_t kShortNarrow = 7;
+
+bool PackShortText(std::u16string_view text, std::uint64_t* bits) {
+  const std::size_t n = text.size();
+  unsigned char bytes[8] = {};
+  if (n <= kShortWide) {
+    bytes[0] = static_cast<unsigned char>(1 | n << 2);
+    CopyItems(reinterpret_cast<char*>(bytes + 2), reinterpret_cast<const char*>(text.data()),
+              n * sizeof(char16_t));
+  } else if (n <= kShortNarrow) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (text[k] > 0xFF) return false;
+      bytes[k + 1] = static_cast<unsigned char>(text[k]);
+    }
+    bytes[0] = static_cast<unsigned char>(1 | 2 | n << 2);
+  } else {
+    return false;
+  }
+  std::memcpy(bits, bytes, sizeof bytes);
+  return true;
+}
+
+}  // namespace
+
+std::u16string_view StringText(const ValueNode* node, StringBuffer& buffer) {
+  const std::uint64_t bits = node->value.bits;
+  if (!IsShortText(bits)) return TextView(node->value.text);
+  unsigned char bytes[8];
+  std::memcpy(bytes, &bits, sizeof bytes);
+  const std::size_t n = (bytes[0] >> 2) & 7;
+  if (bytes[0] & 2) {
+    for (std::size_t k = 0; k < n; ++k) buffer.units[k] = bytes[k + 1];
+  } else {
+    std::memcpy(buffer.units, bytes + 2, n * sizeof(char16_t));
+  }
+  return std::u16string_view(buffer.units, n);
+}
+
+bool StoreString(Arena* arena, ValueNode* node, std::u16string_view text) {
+  std::uint64_t bits;
+  if (PackShortText(text, &bits)) {
+    node->value.bits = bits;
+  } else {
+    char16_t* copy = NewText(arena, text.data(), text.size(), 0);
+    if (!copy) return false;
+    node->value.text = copy;
+  }
+  SetKind(node, kString);
+  return true;
+}
+
+void FreeString(Arena* arena, ValueNode* node) {
+  if (!IsShortText(node->value.bits)) FreeText(arena, node->value.text);
+}
+
 void FreeText(Arena* arena, const char16_t* units) {
   if (!units) return;
   const TextHead* head = reinterpret_cast<const TextHead*>(units) - 1;

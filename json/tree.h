@@ -118,6 +118,21 @@ inline std::u16string_view TextView(const char16_t* units) {
   return units ? std::u16string_view(units, TextLength(units)) : std::u16string_view();
 }
 
+// Short strings: a text of up to three units, or of up to seven units below 256, is kept in the
+// string node's 8 value bytes instead of a block of its own: bit 0 set (no text's address has
+// it), bit 1 for the one-byte form, bits 2 to 4 the length, the units from byte 2 on (two bytes
+// each) or from byte 1 on (one byte each).
+inline bool IsShortText(std::uint64_t bits) { return (bits & 1) != 0; }
+struct StringBuffer {
+  char16_t units[8];
+};
+// The text of a string node; a short one is unpacked into buffer.
+std::u16string_view StringText(const ValueNode* node, StringBuffer& buffer);
+// Makes node the string text (short when it fits); false when memory runs out.
+bool StoreString(Arena* arena, ValueNode* node, std::u16string_view text);
+// The text of a string node a short one does not free.
+void FreeString(Arena* arena, ValueNode* node);
+
 // The allocator of the tree a node belongs to.
 Arena* ArenaOf(const ValueNode* node);
 

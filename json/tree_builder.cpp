@@ -100,17 +100,13 @@ bool TreeBuilder::FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bo
   if (IsQuote(token[0])) {
     if (n < 2 || token[n - 1] != token[0]) return *code = Fail(kBadToken, g), false;
     std::u16string_view body(token + 1, static_cast<std::size_t>(n - 2));
-    char16_t* out = nullptr;
     if (escaped) {
       char16_t* buffer = Scratch();
       if (!buffer) return *code = Fail(kNoMemory, g), false;
       std::size_t written = Unescape(std::u16string_view(token, n), buffer, options_);
       body = std::u16string_view(buffer + 1, written >= 2 ? written - 2 : 0);
     }
-    out = NewText(arena_, body.data(), body.size(), 0);
-    if (!out) return *code = Fail(kNoMemory, g), false;
-    SetKind(node, kString);
-    node->value.text = out;
+    if (!StoreString(arena_, node, body)) return *code = Fail(kNoMemory, g), false;
     return true;
   }
   if (token[0] == u'n' && Matches(token, n, "null")) {

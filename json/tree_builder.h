@@ -93,11 +93,14 @@ class TreeBuilder : protected Scanner {
   std::int32_t errorPos_ = 0;
 
  private:
-  ValueNode* MakeValue(std::int32_t g, std::int32_t n, bool escaped, std::int32_t* code);
+  // Inlined into their one caller each, as they were when the parser was one file: a call
+  // per value or member costs some 5 % of a parse of many short members.
+  [[gnu::always_inline]] inline ValueNode* MakeValue(std::int32_t g, std::int32_t n, bool escaped,
+                                                     std::int32_t* code);
   // Gives node (without value) the value of the token of n units at g.
   bool FillScalar(ValueNode* node, std::int32_t g, std::int32_t n, bool escaped,
                   std::int32_t* code);
-  bool PendingKey(KeyRef* key);
+  [[gnu::always_inline]] inline bool PendingKey(KeyRef* key);
   // A key the cache lacks: made and put into its slot. Kept apart from the lookup, which every
   // member runs, as only the first use of a key comes here.
   [[gnu::noinline]] bool CacheKey(std::uint32_t slot, std::u16string_view units);

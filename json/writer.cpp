@@ -324,9 +324,11 @@ class Writer {
       case kBoolean:
         out_.PutAscii(node->value.flag ? "true" : "false");
         return true;
-      case kString:
-        out_.PutQuoted(TextView(node->value.text), escape_ ? &kValueEscapes : nullptr);
+      case kString: {
+        StringBuffer text;
+        out_.PutQuoted(StringText(node, text), escape_ ? &kValueEscapes : nullptr);
         return true;
+      }
       case kArray:
         out_.Put(u'[');
         if (HasCells(node)) {

@@ -242,6 +242,33 @@ TEST(Tree, NumberCellsEdges) {
   EXPECT_EQ(Compact(longer), many + "]");
 }
 
+// Texts of up to three units, or of up to seven below 256, live in the string node itself;
+// every reading, writing, copying and setting sees the same text as for a longer one.
+TEST(Tree, ShortStrings) {
+  const std::u16string_view texts[] = {u"",         u"a",
+                                       u"abc",      u"\u4e2d\u6587\u5b57",
+                                       u"abcd",     u"member\u00ff",
+                                       u"abcdefgh", u"\u4e2d\u6587\u5b57\u7b26",
+                                       u"12",       u"-7x",
+                                       u"\u0100bcd"};
+  for (std::u16string_view text : texts) {
+    SCOPED_TRACE(
+        testing::Compact(testing::Parsed(std::u16string(u"[\"") + std::u16string(text) + u"\"]")));
+    std::u16string json = std::u16string(u"{\"s\":\"") + std::u16string(text) + u"\"}";
+    JsonObject document = testing::Parsed(json);
+    EXPECT_EQ(document.GetTextW(u"s"), text);
+    EXPECT_EQ(document.ToJsonW(u""), json);
+    EXPECT_EQ(document.CopyOutA("s").GetTextW(u""), text);
+    EXPECT_EQ(document.GetInt32A("s"), ReadInt32(text));
+    JsonObject set;
+    set.ResetA();
+    set.SetStringW(u"s", text);
+    EXPECT_EQ(set.ToJsonW(u""), json);
+    set.SetStringW(u"s", u"longer than seven");
+    EXPECT_EQ(set.GetTextW(u"s"), u"longer than seven");
+  }
+}
+
 TEST(Tree, ListGrowth) {
   JsonObject document = testing::Parsed("[]");
   for (int i = 0; i < 9; ++i) document.AppendElementA("", kNull);
