@@ -50,12 +50,18 @@ int main(int argc, char** argv) {
   const auto privateText = PrivateMessage(20002, 10001, "hello");
   const auto groupFile =
       GroupMessage(10001, 30003, "[file,fileId=/g-7,fileName=报告.docx,fileSize=2048]");
-  std::printf("private file message: %.1f us\n",
-              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateFile.bytes); }));
-  std::printf("group file message:   %.1f us\n",
-              MicrosecondsPerRun(host, runs, [&] { host.OnGroup(groupFile.bytes); }));
-  std::printf("private text message: %.1f us\n",
-              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateText.bytes); }));
+  // The three kinds of message, each timed over `runs`; returns the private file message's cost.
+  const auto measureKinds = [&](const char* setting) {
+    const double privateCost =
+        MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateFile.bytes); });
+    std::printf("%sprivate file message: %.1f us\n", setting, privateCost);
+    std::printf("%sgroup file message:   %.1f us\n", setting,
+                MicrosecondsPerRun(host, runs, [&] { host.OnGroup(groupFile.bytes); }));
+    std::printf("%sprivate text message: %.1f us\n", setting,
+                MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateText.bytes); }));
+    return privateCost;
+  };
+  measureKinds("");
   // Every copy of one name gets a numbered path of its own; later copies must cost no more.
   const auto copy = PrivateMessage(20002, 10001, "[file,fileId=/c-1,fileName=scan.png,fileSize=1]");
   const auto deliverCopy = [&] { host.OnPrivate(copy.bytes); };
@@ -65,7 +71,8 @@ int main(int argc, char** argv) {
               MicrosecondsPerRun(host, runs, deliverCopy));
 
   // Every option beyond the five on, in a real directory: folders per chat and month made,
-  // filters looked at, a line of the record appended per file.
+  // filters looked at, a line of the record appended per file. Then the five settings alone
+  // in that directory.
   const kestrave::testing::TempDirectory directory;
   host.WriteSetting("自定义目录", directory.path().c_str());
   host.WriteSetting("分目录方式", "按会话按月");
@@ -73,11 +80,13 @@ int main(int argc, char** argv) {
   host.WriteSetting("最大文件大小MB", "100");
   host.WriteSetting("忽略扩展名", "exe,apk,mp4");
   host.WriteSetting("失败时回复", "是");
-  std::printf("every option on, private file message: %.1f us\n",
-              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateFile.bytes); }));
-  std::printf("every option on, group file message:   %.1f us\n",
-              MicrosecondsPerRun(host, runs, [&] { host.OnGroup(groupFile.bytes); }));
-  std::printf("every option on, private text message: %.1f us\n",
-              MicrosecondsPerRun(host, runs, [&] { host.OnPrivate(privateText.bytes); }));
+  const double everyOption = measureKinds("every option on, ");
+  // The five settings alone in the same directory, for the ratio.
+  for (const char* key : {"分目录方式", "记录文件", "最大文件大小MB", "忽略扩展名", "失败时回复"}) {
+    host.WriteSetting(key, "");
+  }
+  const double fiveSettings = measureKinds("five settings in that directory, ");
+  std::printf("private file message, every option on / five settings: %.2f\n",
+              everyOption / fiveSettings);
   return 0;
 }
