@@ -66,11 +66,20 @@ class Script {
     std::memcpy(&bits, &value, sizeof bits);
     Put(static_cast<std::int64_t>(bits));
   }
-  // After a change at path: a number left there without text is where the two part.
-  void NoteCleared(const std::string& path) {
-    std::int32_t kind = document_.GetTypeA(path);
+  // After a change at path (read in the form the change took): a number left there without
+  // text is where the two part.
+  template <typename Path>
+  void NoteCleared(const Path& path) {
+    std::int32_t kind, length;
+    if constexpr (sizeof(path[0]) == 2) {
+      kind = document_.GetTypeW(path);
+      length = static_cast<std::int32_t>(document_.GetTextW(path).size());
+    } else {
+      kind = document_.GetTypeA(path);
+      length = static_cast<std::int32_t>(document_.GetTextA(path).size());
+    }
     bool number = kind == kestrave::json::kDouble || kind == kestrave::json::kInteger;
-    if (number && document_.GetTextA(path).empty() && log_.agreeingEntries == SIZE_MAX) {
+    if (number && length == 0 && log_.agreeingEntries == SIZE_MAX) {
       log_.agreeingEntries = log_.entries.size();
     }
   }
@@ -169,9 +178,13 @@ void Script::Set(std::uint8_t op, const std::string& path) {
     case 7: {
       std::int32_t options = input_.Byte() & 3;
       std::string_view json = input_.Text(1024);
-      Put(op & 16 ? document_.SetJsonW(wide, WideBytes(json), options)
-                  : document_.SetJsonA(path, json, options));
-      NoteCleared(path);
+      if (op & 16) {
+        Put(document_.SetJsonW(wide, WideBytes(json), options));
+        NoteCleared(wide);
+      } else {
+        Put(document_.SetJsonA(path, json, options));
+        NoteCleared(path);
+      }
       break;
     }
     default:
@@ -279,7 +292,7 @@ void Script::Bulk(std::uint8_t op, const std::string& path) {
                   : document_.ResetA(json, options, &code, &position));
       Put(static_cast<std::int64_t>(code));
       Put(static_cast<std::int64_t>(position));
-      NoteCleared("");
+      NoteCleared(std::string());
       break;
     }
   }
@@ -312,7 +325,7 @@ model_check::Log Script::Run() {
                : document_.ParseA(text, form & 3, &code, &position));
   Put(static_cast<std::int64_t>(code));
   Put(static_cast<std::int64_t>(position));
-  NoteCleared("");
+  NoteCleared(std::string());
   for (int step = 0; step < 48 && !input_.Empty(); ++step) Step();
   PutWritten(document_, u"", false, true);
   PutWritten(document_, u"", true, true);
