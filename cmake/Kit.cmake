@@ -3,7 +3,8 @@
 # lib, and the CMake package under lib/cmake/Kestrave, whose Kestrave::sdk links them all and
 # carries what a plug-in's own code needs: the include directory, UTF-8 sources with GBK
 # literals, and the runtime linked in statically so that the DLL needs no file beside it.
-# The host simulator comes along (bin/hostsim.exe), so that a plug-in can be tried out.
+# The host simulator comes along (bin/hostsim.exe) with its Wine runner and file server, so
+# that a plug-in can be tried out.
 # A library joins the kit by its name in this list; its public headers by its file set.
 include(CMakePackageConfigHelpers)
 
@@ -27,6 +28,9 @@ install(TARGETS ${KESTRAVE_KIT_LIBRARIES} kestrave_sdk EXPORT KestraveTargets CO
   ARCHIVE DESTINATION lib
   FILE_SET HEADERS DESTINATION include/kestrave)
 install(TARGETS hostsim RUNTIME DESTINATION bin COMPONENT kit)
+# What the authors' guide runs beside it: the Wine runner and the file server for downloads.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-run ${PROJECT_SOURCE_DIR}/tools/hostsim/serve-files
+        DESTINATION bin COMPONENT kit)
 install(EXPORT KestraveTargets NAMESPACE Kestrave:: DESTINATION ${package_dir} COMPONENT kit)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KestraveConfig.cmake.in
