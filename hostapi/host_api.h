@@ -154,6 +154,18 @@ decltype(auto) ArgFor(Args& args) {
   }
 }
 
+// A given argument of a number or truth-value word is checked as its C++ type would be; true
+// when it is accepted.
+template <class Kind, class A>
+constexpr bool CheckGiven() {
+  if constexpr (Kind::kWord == HostWord::Bool)
+    return CheckArgValue<bool, A>();
+  else if constexpr (Kind::kWord == HostWord::I32 || Kind::kWord == HostWord::I64)
+    return CheckArgValue<std::int64_t, A>();
+  else
+    return true;
+}
+
 template <class Kind, std::size_t I, class Args, class Temps>
 void PlaceArg(ArgWords& words, Args& args, Temps& temps) {
   auto&& arg = ArgFor<Kind, I>(args);
@@ -163,10 +175,13 @@ void PlaceArg(ArgWords& words, Args& args, Temps& temps) {
   } else {
     static_assert(Kind::kOptional || !kIsOptional<std::remove_cvref_t<decltype(arg)>>,
                   "a required argument may not be a std::optional");
-    if (auto* given = GivenOf(arg))
-      Kind::Put(words, *given, std::get<I>(temps));
-    else
-      Kind::PutDefault(words, std::get<I>(temps));
+    // A refused argument stops here, so that its message is the first error.
+    if constexpr (CheckGiven<Kind, decltype(*GivenOf(arg))>()) {
+      if (auto* given = GivenOf(arg))
+        Kind::Put(words, *given, std::get<I>(temps));
+      else
+        Kind::PutDefault(words, std::get<I>(temps));
+    }
   }
 }
 

@@ -64,19 +64,61 @@ struct BytesArg {
   BytesArg(const HostBytes& b) : BytesArg(b.bytes()) {}                           // NOLINT
 };
 
-// An optional argument of a kit member that stands before a required one: a value, or `omit`
-// (or std::nullopt, or an empty std::optional), which gives the type's default: 0, false, the
-// empty text.
+namespace detail {
+
+template <class>
+inline constexpr bool kAlwaysFalse = false;  // for a static_assert that fires once instantiated
+
+// Refuses, when the program is compiled, a value of type A for an argument of C++ type T where
+// the implicit conversion would hide a mistake: a text or pointer that would reach the host as
+// true, or a floating value whose fraction would be cut off. True when A is accepted.
+template <class T, class A>
+constexpr bool CheckArgValue() {
+  using V = std::decay_t<A>;
+  constexpr bool textForTruth =
+      std::is_same_v<T, bool> && (std::is_pointer_v<V> || std::is_null_pointer_v<V>);
+  constexpr bool floatForInteger = std::is_integral_v<T> && std::is_floating_point_v<V>;
+  static_assert(!textForTruth,
+                "kestrave: a text or pointer given for a truth value (bool) argument; "
+                "pass true or false");
+  static_assert(!floatForInteger,
+                "kestrave: a floating value given for an integer or truth value argument; "
+                "convert it explicitly");
+  return !textForTruth && !floatForInteger;
+}
+
+}  // namespace detail
+
+// A required number or truth value of a kit member, checked like the wrappers' arguments.
+template <class T>
+struct ValueArg {
+  T value;
+  template <std::convertible_to<T> U>
+  ValueArg(U&& v) : value(static_cast<T>(std::forward<U>(v))) {  // NOLINT: implicit by design
+    detail::CheckArgValue<T, U>();
+  }
+  operator T() const { return value; }  // NOLINT
+};
+
+// An optional argument of a kit member, wherever it stands: a value, or `omit` (or
+// std::nullopt, or an empty std::optional), which leaves it out. A left-out one holds the
+// type's default (0, false, the empty text) and `given` tells the two apart.
 template <class T>
 struct OptArg {
   T value{};
+  bool given = false;
   OptArg() = default;
   OptArg(Omit) {}            // NOLINT: implicit by design
   OptArg(std::nullopt_t) {}  // NOLINT
   template <std::convertible_to<T> U>
-  OptArg(U&& v) : value(std::forward<U>(v)) {}  // NOLINT
+  OptArg(U&& v) : value(static_cast<T>(std::forward<U>(v))), given(true) {  // NOLINT
+    detail::CheckArgValue<T, U>();
+  }
   template <std::convertible_to<T> U>
-  OptArg(const std::optional<U>& v) : value(v ? T(*v) : T()) {}  // NOLINT
+  OptArg(const std::optional<U>& v)  // NOLINT
+      : value(v ? static_cast<T>(*v) : T()), given(v.has_value()) {
+    detail::CheckArgValue<T, U>();
+  }
 };
 
 namespace kind {

@@ -19,12 +19,13 @@ constexpr std::string_view kDefaultSignInForm =
 // The entries of the profile document's info object; a field left out writes nothing.
 class ProfileEntries {
  public:
-  void Add(std::string_view key, const std::optional<TextArg>& value) {
-    if (value) Put(key, value->text);
+  void Add(std::string_view key, const OptArg<TextArg>& field) {
+    if (field.given) Put(key, field.value.text);
   }
   // A number outside [1, last] is written as 1.
-  void Add(std::string_view key, const std::optional<std::int32_t>& value, std::int32_t last) {
-    if (value) Put(key, std::to_string(*value >= 1 && *value <= last ? *value : 1));
+  void Add(std::string_view key, const OptArg<std::int32_t>& field, std::int32_t last) {
+    const std::int32_t v = field.value;
+    if (field.given) Put(key, std::to_string(v >= 1 && v <= last ? v : 1));
   }
   std::string Document() const { return "{\"info\":{" + entries_ + "}}"; }
 
@@ -40,11 +41,11 @@ class ProfileEntries {
 
 }  // namespace
 
-bool HostApi::EditProfile(std::int64_t robot, std::optional<TextArg> nickname,
-                          std::optional<std::int32_t> gender, std::optional<TextArg> birthday,
-                          std::optional<std::int32_t> occupation, std::optional<TextArg> company,
-                          std::optional<TextArg> location, std::optional<TextArg> homeTown,
-                          std::optional<TextArg> email, std::optional<TextArg> statement) const {
+bool HostApi::EditProfile(ValueArg<std::int64_t> robot, OptArg<TextArg> nickname,
+                          OptArg<std::int32_t> gender, OptArg<TextArg> birthday,
+                          OptArg<std::int32_t> occupation, OptArg<TextArg> company,
+                          OptArg<TextArg> location, OptArg<TextArg> homeTown, OptArg<TextArg> email,
+                          OptArg<TextArg> statement) const {
   ProfileEntries info;
   info.Add("昵称", nickname);
   info.Add("性别", gender, 2);
@@ -58,18 +59,20 @@ bool HostApi::EditProfile(std::int64_t robot, std::optional<TextArg> nickname,
   return media::row::EditProfile::Call(*this, robot, info.Document());
 }
 
-bool HostApi::GroupSignIn(std::int64_t robot, std::int64_t group, TextArg form) const {
-  const std::string sent(*form.text ? std::string_view(form.text) : kDefaultSignInForm);
+bool HostApi::GroupSignIn(ValueArg<std::int64_t> robot, ValueArg<std::int64_t> group,
+                          OptArg<TextArg> form) const {
+  const char* given = form.value.text;
+  const std::string sent(*given ? std::string_view(given) : kDefaultSignInForm);
   return media::row::GroupSignIn::Call(*this, robot, group, sent);
 }
 
-std::string HostApi::BuildCardMessageCode(TextArg card, std::int32_t passThrough,
-                                          bool forceSend) const {
-  std::string code = media::row::BuildCardMessageCode::Call(*this, card, passThrough);
+std::string HostApi::BuildCardMessageCode(TextArg card, OptArg<std::int32_t> passThrough,
+                                          OptArg<bool> forceSend) const {
+  std::string code = media::row::BuildCardMessageCode::Call(*this, card, passThrough.value);
   if (!media::IsCompleteCode(code)) return code;
   const std::size_t val = FindOnCharBoundary(code, ",val=");
   if (val != std::string::npos)
-    code.insert(val + 1, forceSend ? "force_send=true," : "force_send=false,");
+    code.insert(val + 1, forceSend.value ? "force_send=true," : "force_send=false,");
   return code;
 }
 

@@ -18,62 +18,69 @@ CodeAttributes PictureAttributes(std::int32_t width, std::int32_t height, bool c
 
 }  // namespace
 
-std::string HostApi::UploadFriendImage(std::int64_t robot, std::int64_t friendAccount,
+std::string HostApi::UploadFriendImage(ValueArg<std::int64_t> robot,
+                                       ValueArg<std::int64_t> friendAccount,
                                        OptArg<bool> passThrough, BytesArg picture,
-                                       std::int32_t width, std::int32_t height, bool cartoon,
-                                       TextArg str) const {
+                                       OptArg<std::int32_t> width, OptArg<std::int32_t> height,
+                                       OptArg<bool> cartoon, OptArg<TextArg> str) const {
   std::string code =
       media::row::UploadFriendImage::Call(*this, robot, friendAccount, passThrough.value, picture);
-  return CompleteCode(std::move(code),
-                      PictureAttributes(width, height, cartoon).Text(",str=", str.text));
+  return CompleteCode(
+      std::move(code),
+      PictureAttributes(width.value, height.value, cartoon.value).Text(",str=", str.value.text));
 }
 
-std::string HostApi::UploadGroupImage(std::int64_t robot, std::int64_t group,
+std::string HostApi::UploadGroupImage(ValueArg<std::int64_t> robot, ValueArg<std::int64_t> group,
                                       OptArg<bool> passThrough, BytesArg picture,
-                                      std::int32_t width, std::int32_t height, bool cartoon,
-                                      TextArg str) const {
+                                      OptArg<std::int32_t> width, OptArg<std::int32_t> height,
+                                      OptArg<bool> cartoon, OptArg<TextArg> str) const {
   std::string code =
       media::row::UploadGroupImage::Call(*this, robot, group, passThrough.value, picture);
-  return CompleteCode(std::move(code),
-                      PictureAttributes(width, height, cartoon).Text(",str=", str.text));
+  return CompleteCode(
+      std::move(code),
+      PictureAttributes(width.value, height.value, cartoon.value).Text(",str=", str.value.text));
 }
 
-std::string HostApi::UploadFriendVoice(std::int64_t robot, std::int64_t friendAccount,
+std::string HostApi::UploadFriendVoice(ValueArg<std::int64_t> robot,
+                                       ValueArg<std::int64_t> friendAccount,
                                        OptArg<std::int32_t> passThrough,
                                        OptArg<TextArg> passThroughText, BytesArg voice,
-                                       std::int32_t time) const {
+                                       OptArg<std::int32_t> time) const {
   std::string code = media::row::UploadFriendVoice::Call(
       *this, robot, friendAccount, passThrough.value, passThroughText.value, voice);
-  return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
+  return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time.value));
 }
 
-std::string HostApi::UploadGroupVoice(std::int64_t robot, std::int64_t group,
+std::string HostApi::UploadGroupVoice(ValueArg<std::int64_t> robot, ValueArg<std::int64_t> group,
                                       OptArg<std::int32_t> passThrough,
                                       OptArg<TextArg> passThroughText, BytesArg voice,
-                                      std::int32_t time) const {
+                                      OptArg<std::int32_t> time) const {
   std::string code = media::row::UploadGroupVoice::Call(*this, robot, group, passThrough.value,
                                                         passThroughText.value, voice);
-  return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time));
+  return CompleteCode(std::move(code), CodeAttributes().Number(",time=", time.value));
 }
 
-std::string HostApi::UploadShortVideo(std::int64_t robot, std::int64_t conversation,
-                                      TextArg passThroughText, BytesArg video, std::int32_t width,
-                                      std::int32_t height, std::int32_t time) const {
+std::string HostApi::UploadShortVideo(ValueArg<std::int64_t> robot,
+                                      ValueArg<std::int64_t> conversation, TextArg passThroughText,
+                                      BytesArg video, OptArg<std::int32_t> width,
+                                      OptArg<std::int32_t> height,
+                                      OptArg<std::int32_t> time) const {
   std::string code =
       media::row::UploadShortVideo::Call(*this, robot, conversation, passThroughText, video);
   CodeAttributes a;
-  a.Number(",wide=", width).Number(",high=", height).Number(",time=", time);
+  a.Number(",wide=", width.value).Number(",high=", height.value).Number(",time=", time.value);
   return CompleteCode(std::move(code), a);
 }
 
-std::string HostApi::UploadChannelImage(std::int64_t robot, std::int64_t guild,
-                                        std::int64_t channel, BytesArg picture, std::int32_t width,
-                                        std::int32_t height, bool cartoon) const {
+std::string HostApi::UploadChannelImage(ValueArg<std::int64_t> robot, ValueArg<std::int64_t> guild,
+                                        ValueArg<std::int64_t> channel, BytesArg picture,
+                                        OptArg<std::int32_t> width, OptArg<std::int32_t> height,
+                                        OptArg<bool> cartoon) const {
   std::string code = media::row::UploadChannelImage::Call(*this, robot, guild, channel, picture);
-  return CompleteCode(std::move(code), PictureAttributes(width, height, cartoon));
+  return CompleteCode(std::move(code), PictureAttributes(width.value, height.value, cartoon.value));
 }
 
-std::string HostApi::UploadAvatar(std::int64_t robot, BytesArg picture) const {
+std::string HostApi::UploadAvatar(ValueArg<std::int64_t> robot, BytesArg picture) const {
   return media::row::UploadAvatar::Call(*this, robot, picture);
 }
 

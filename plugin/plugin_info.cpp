@@ -7,11 +7,6 @@
 namespace kestrave {
 namespace {
 
-constexpr const char* kPermissionNames[] = {
-#include "plugin/permission_names.inc"
-};
-static_assert(std::size(kPermissionNames) == kPermissionCount);
-
 // Member names in output order: three text members, then eleven number members.
 constexpr std::string_view kKeys[] = {
     "author",        "appv",         "describe",      "getticketaddres", "getvefcodeaddres",
@@ -49,7 +44,7 @@ void AppendMember(std::string& out, std::string_view name) {
 
 }  // namespace
 
-std::span<const char* const> PermissionNames() { return kPermissionNames; }
+std::span<const char* const> PermissionNames() { return kPermissionList; }
 
 void PluginInfo::StripFileNameChars(std::string& text) {
   static constexpr std::string_view kStripped = "/\\:*?\"<>|'\r\n";
@@ -99,7 +94,7 @@ void PluginInfo::RequestPermission(std::int32_t index, std::string_view descript
   const std::string escaped = EscapeJsonText(description);
   const std::string_view d = TrimSpaces(escaped);
   if (d.empty()) return;
-  AppendMember(permissionBuffer_, kPermissionNames[index - 1]);
+  AppendMember(permissionBuffer_, kPermissionList[index - 1]);
   permissionBuffer_ += "{\"desc\":\"";
   permissionBuffer_ += d;
   permissionBuffer_ += "\"},";

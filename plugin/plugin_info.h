@@ -4,13 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace kestrave {
+#include "plugin/permissions.h"
 
-inline constexpr int kPermissionCount = 372;
+namespace kestrave {
 
 // The host operations that can be requested, index 1 first.
 std::span<const char* const> PermissionNames();
@@ -45,6 +46,14 @@ class PluginInfo {
   // Adds one request; an index outside 1..372 or a blank description adds nothing.
   void RequestPermission(std::int32_t index, std::string_view description);
   void RequestPermissions(std::span<const std::int32_t> indexes, std::string_view description);
+  // The same by name: info.RequestPermissions({permission::SendGroupMessage}, "...").
+  void RequestPermission(Permission permission, std::string_view description) {
+    RequestPermission(permission.index, description);
+  }
+  void RequestPermissions(std::initializer_list<Permission> permissions,
+                          std::string_view description) {
+    for (const Permission p : permissions) RequestPermission(p.index, description);
+  }
   void RequestAllPermissions(std::string_view description);
 
   // The registration text; the object is not changed.

@@ -20,9 +20,9 @@ std::string BuildRegistration(const EntryPoints& entries) {
   info.SetGroupEntry(entries.groupMessage);
   info.SetGuildEntry(entries.guildPush);
   info.SetEventEntry(entries.event);
-  info.RequestPermission(1, "这是申请单个权限的例子");
-  const std::int32_t pair[] = {52, 53};
-  info.RequestPermissions(pair, "这是申请多个权限的例子");
+  info.RequestPermission(permission::Log, "这是申请单个权限的例子");
+  info.RequestPermissions({permission::SetLocationSharing, permission::ReportLocation},
+                          "这是申请多个权限的例子");
   info.RequestAllPermissions("这是申请所有权限的例子");
   return info.BuildJson();
 }

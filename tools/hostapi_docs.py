@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the author's reference of the host operations (docs/host-api.md) from the rows of
-hostapi/operations.def and the member declarations of hostapi/kit_methods.inc.
+hostapi/operations.def, the member declarations of hostapi/kit_methods.inc and the host's
+permission list, plugin/permission_names.inc.
 
     hostapi_docs.py SOURCE_DIR [--out FILE] [--check FILE]
 
@@ -24,9 +25,9 @@ RESULTS = {
 KINDS_TABLE = """\
 | Word | What the host receives | What the caller passes |
 |---|---|---|
-| i32 | a 32-bit integer | `std::int32_t` |
-| i64 | a 64-bit integer, two stack words, low half first | `std::int64_t` |
-| bool | 1 or 0 | `bool` |
+| i32 | a 32-bit integer | `std::int32_t`; a floating value does not compile |
+| i64 | a 64-bit integer, two stack words, low half first | `std::int64_t`; a floating value does not compile |
+| bool | 1 or 0 | `bool`; a text, a pointer or a floating value does not compile |
 | f64 | a double, two stack words | `double` |
 | text | the address of the caller's own GBK text, never null | `const char*`, `std::string`, `HostText` |
 | bytes | address and count; no bytes go as a null address and 0 | `BytesArg`: `std::span<const std::uint8_t>`, `std::string`, `std::vector<std::uint8_t>`, `HostBytes` |
@@ -198,7 +199,7 @@ def row_line(row, kit):
     return f"| {method} | {name} | {args} | {RESULTS[row['result']]} |"
 
 
-def page(families, rows, kit):
+def page(families, rows, kit, permissions):
     out = [
         "# Host API reference",
         "",
@@ -217,9 +218,10 @@ def page(families, rows, kit):
         "left-out argument reaches the host as 0, the empty text, a null byte run, or for a",
         "by-reference argument the address of a zeroed variable of the wrapper's, whose content",
         "is released after the call; a `nullptr` variable counts as left out. Where a row names",
-        "another value, the host receives that value instead. The media members' `OptArg<T>`",
-        "arguments, which stand before the bytes, take a value or `kestrave::omit` (or",
-        "`std::nullopt`, or an empty `std::optional`), which gives 0, false or the empty text.",
+        "another value, the host receives that value instead. The kit's own members (uploads,",
+        "builders) take their optional arguments as `OptArg<T>` the same way: a value, or",
+        "`kestrave::omit` (or `std::nullopt`, or an empty `std::optional`) wherever it stands,",
+        "which gives 0, false or the empty text (\"修改资料\" does not send a left-out field).",
         "",
         "What the host stores into a by-reference variable belongs to the caller's variable and",
         "is released to the process heap when that variable is destroyed or reset. The owned",
@@ -232,15 +234,51 @@ def page(families, rows, kit):
         "## Families",
         "",
     ]
+    families = families + [("Permissions", "Permissions")]
     counts = {fid: sum(r["family"] == fid for r in rows) for fid, _ in families}
+    counts["Permissions"] = len(permissions)
     for fid, title in families:
         anchor = re.sub(r"[^a-z0-9 -]", "", title.lower()).replace(" ", "-")
         out.append(f"- [{title}](#{anchor}) ({counts[fid]})")
-    for fid, title in families:
+    for fid, title in families[:-1]:
         out += ["", f"## {title}", "",
                 "| Method | API name | Arguments after the key | Result |", "|---|---|---|---|"]
         out += [row_line(r, kit) for r in rows if r["family"] == fid]
+    out += permission_section(rows, permissions)
     return "\n".join(out) + "\n"
+
+
+def read_permissions(inc_text):
+    """The API names of the host's permission list, index 1 first."""
+    return re.findall(r'^"([^"]+)",', inc_text, re.M)
+
+
+def permission_section(rows, permissions):
+    methods = {r["name"]: r["method"] for r in rows if r["macro"] != "OWN_OP"}
+    out = ["", "## Permissions", "",
+           "A plug-in asks the host for the operations it calls in its registration",
+           "(`PluginInfo`, `plugin/plugin_info.h`), by the constants of `plugin/permissions.h`:",
+           "one per operation, named as its method, standing for the operation's index in the",
+           "host's permission list, which is what the registration text is written from:",
+           "",
+           "    info.RequestPermissions({kestrave::permission::SendFriendMessage,",
+           "                             kestrave::permission::SendGroupMessage}, \"回复消息\");",
+           "",
+           "`kestrave::permission::Named(\"API name\")` gives the same by API name, checked when",
+           "the plug-in is compiled. An operation that is not in the list (they follow the",
+           "table) cannot be requested: its constant does not compile as a permission. Plain",
+           "indexes (`RequestPermission(2, ...)`) still work.",
+           "",
+           "| Index | API name | Constant |", "|---|---|---|"]
+    for index, name in enumerate(permissions, 1):
+        constant = (f"`permission::{methods[name]}`" if name in methods
+                    else f"`permission::Named(\"{name}\")` (no wrapper)")
+        out.append(f"| {index} | {name} | {constant} |")
+    listed = set(permissions)
+    unlisted = [r for r in rows if r["macro"] != "OWN_OP" and r["name"] not in listed]
+    out += ["", "Not in the permission list: " +
+            ", ".join(f"`{r['method']}` ({r['name']})" for r in unlisted) + "."]
+    return out
 
 
 def main():
@@ -255,7 +293,9 @@ def main():
     if unknown:
         sys.exit(f"rows of families without a title: {sorted(unknown)}")
     kit = declarations((hostapi / "kit_methods.inc").read_text(encoding="utf-8"))
-    text = page(families, rows, kit)
+    permissions = read_permissions(
+        (a.source_dir / "plugin" / "permission_names.inc").read_text(encoding="utf-8"))
+    text = page(families, rows, kit, permissions)
     if a.check:
         if a.check.read_text(encoding="utf-8") != text:
             sys.exit(f"{a.check} is not what the rows give; regenerate it with\n"

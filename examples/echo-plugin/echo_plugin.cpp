@@ -72,8 +72,9 @@ const char* __stdcall EchoInitialize(const char* apiTable, const char* pluginKey
     info.SetDescription("私聊发 ping 回 pong；群里上传文件时回复它的下载地址");
     info.SetPrivateEntry(Address(&EchoOnPrivate));
     info.SetGroupEntry(Address(&EchoOnGroup));
-    const std::int32_t used[] = {2, 3, 103};  // 发送好友消息, 发送群消息, 取群文件下载地址
-    info.RequestPermissions(used, "回复消息和取群文件的下载地址");
+    info.RequestPermissions({permission::SendFriendMessage, permission::SendGroupMessage,
+                             permission::GetGroupFileDownloadUrl},
+                            "回复消息和取群文件的下载地址");
     return Module().registration.Replace(NewHostText(info.BuildJson()));
   });
 }

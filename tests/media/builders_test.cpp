@@ -41,6 +41,14 @@ const ProfileCase kProfiles[] = {
     {"empty text still sent",
      [](const HostApi& a) { return a.EditProfile(7, nullopt, nullopt, nullopt, nullopt, ""); },
      R"({"info":{"公司":""}})"},
+    // A field left out before a later one that is given is not sent; omit, nullopt and an
+    // empty std::optional all leave it out.
+    {"omit before given fields",
+     [](const HostApi& a) {
+       return a.EditProfile(7, kestrave::omit, 2, std::optional<std::string>(), kestrave::omit,
+                            "c");
+     },
+     R"({"info":{"性别":"2","公司":"c"}})"},
     {"every field in order",
      [](const HostApi& a) {
        return a.EditProfile(7, "n", 1, "2000-01-02", 14, "c", "l", "h", "e@x", "s");
@@ -88,11 +96,13 @@ TEST_F(BuilderTest, SignInSendsTheDefaultFormOnlyForAnEmptyText) {
   EXPECT_TRUE(api.GroupSignIn(1, 2));
   api.GroupSignIn(1, 2, "");
   api.GroupSignIn(1, 2, "a=b");
+  api.GroupSignIn(1, 2, kestrave::omit);
   const auto calls = host.CallsOf("群聊签到");
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].args, (std::vector<std::string>{"1", "2", defaultForm}));
   EXPECT_EQ(calls[1].args, (std::vector<std::string>{"1", "2", defaultForm}));
   EXPECT_EQ(calls[2].args, (std::vector<std::string>{"1", "2", "a=b"}));
+  EXPECT_EQ(calls[3].args, (std::vector<std::string>{"1", "2", defaultForm}));
 }
 
 TEST_F(BuilderTest, CardCodeGainsForceSendBeforeItsFirstVal) {
@@ -119,6 +129,10 @@ TEST_F(BuilderTest, CardCodeGainsForceSendBeforeItsFirstVal) {
             (std::vector<std::string>{"card", "0"}));
   EXPECT_EQ(host.CallsOf("构造卡片消息文本代码").front().args,
             (std::vector<std::string>{"card", "5"}));
+  // The pass-through number left out before a force-send that is given.
+  EXPECT_EQ(api.BuildCardMessageCode("card", kestrave::omit, true), "[c,force_send=true,val=1]");
+  EXPECT_EQ(host.CallsOf("构造卡片消息文本代码").back().args,
+            (std::vector<std::string>{"card", "0"}));
 }
 
 }  // namespace

@@ -69,6 +69,34 @@ const UploadCase kUploads[] = {
      },
      {"1", "3", "0", "pt", "bytes(3)"},
      "[x,time=0]"},
+    // A display attribute left out before a later one that is given counts as its default.
+    {"上传好友图片",
+     [](const HostApi& a) {
+       return a.UploadFriendImage(1, 2, true, kBytes, kestrave::omit, 20, std::nullopt, "s");
+     },
+     {"1", "2", "1", "bytes(3)"},
+     "[x,wide=0,high=20,cartoon=false,str=s]"},
+    {"上传群图片",
+     [](const HostApi& a) {
+       return a.UploadGroupImage(1, 3, false, kBytes, 4, std::optional<std::int32_t>(),
+                                 kestrave::omit, std::string("t"));
+     },
+     {"1", "3", "0", "bytes(3)"},
+     "[x,wide=4,high=0,cartoon=false,str=t]"},
+    {"上传小视频",
+     [](const HostApi& a) {
+       return a.UploadShortVideo(1, 4, "pt", kBytes, kestrave::omit, kestrave::omit, 9);
+     },
+     {"1", "4", "pt", "bytes(3)"},
+     "[x,wide=0,high=0,time=9]"},
+    {"上传频道图片",
+     [](const HostApi& a) { return a.UploadChannelImage(1, 5, 6, kBytes, std::nullopt, 2, true); },
+     {"1", "5", "6", "bytes(3)"},
+     "[x,wide=0,high=2,cartoon=true]"},
+    {"上传好友语音",
+     [](const HostApi& a) { return a.UploadFriendVoice(1, 2, 3, "pt", kBytes, kestrave::omit); },
+     {"1", "2", "3", "pt", "bytes(3)"},
+     "[x,time=0]"},
     {"上传小视频",
      [](const HostApi& a) { return a.UploadShortVideo(1, 4, "pt", kBytes, 640, 480, 9); },
      {"1", "4", "pt", "bytes(3)"},
