@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
     host.WriteSetting(key, "");
   }
   const double fiveSettings = measureKinds("five settings in that directory, ");
-  std::printf("private file message, every option on / five settings: %.2f\n",
+  // Against this build's five settings, which read the settings file once per message; the
+  // first line above is the figure to hold against an earlier build's.
+  std::printf("private file message, every option on / five settings (this build): %.2f\n",
               everyOption / fiveSettings);
   return 0;
 }
