@@ -88,7 +88,7 @@ bool MergeObjects(Arena* arena, ValueNode* target, const ValueNode* source, bool
       steps.Top().merged = true;
       continue;
     }
-    const ValueNode* member = members->items[step.next++];
+    const ValueNode* member = Items(members)[step.next++];
     KeyRef key = KeyOfNode(member);
     ValueNode* existing = FindMember(step.target->value.table, key);
     if (existing && Kind(existing) == kObject && Kind(member) == kObject) {
@@ -125,7 +125,7 @@ std::int32_t ListKeys(const ValueNode* node, std::vector<Text>& keys, Convert co
   std::vector<Text> listed;
   listed.reserve(static_cast<std::size_t>(order.count));
   for (std::int32_t i = 0; i < order.count; ++i) {
-    listed.push_back(convert(TextView(order.items[i]->key)));
+    listed.push_back(convert(TextView(Items(&order)[i]->key)));
   }
   keys = std::move(listed);
   return order.count;
@@ -155,7 +155,7 @@ bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   if (HasCells(node) && !SpreadCells(arena, node)) return false;
   NodeList* list = node->value.list;
   if (index < 0 || index >= list->count) return false;
-  ValueNode* removed = list->items[index];
+  ValueNode* removed = Items(list)[index];
   DeleteItem(list, index);
   FreeSubtree(arena, removed);
   return true;
@@ -241,7 +241,7 @@ JsonNode JsonNode::GetItemW(std::u16string_view path, std::int32_t index) const 
   const ValueNode* node = ReadAt(node_, path);
   const NodeList* list = node ? ChildList(node) : nullptr;
   if (!list || index < 0 || index >= list->count) return JsonNode();
-  return Near(list->items[index]);
+  return Near(Items(list)[index]);
 }
 
 JsonNode JsonNode::GetItemA(std::string_view path, std::int32_t index) const {
@@ -262,8 +262,8 @@ bool JsonNode::SetElementCopyW(std::u16string_view path, std::int32_t index,
   }
   NodeList* list = node->value.list;
   if (index < list->count) {
-    ValueNode* old = list->items[index];
-    list->items[index] = copy;
+    ValueNode* old = Items(list)[index];
+    Items(list)[index] = copy;
     SetParent(copy, node);
     copy->link.next = nullptr;
     FreeSubtree(arena, old);
@@ -347,7 +347,7 @@ std::int32_t JsonNode::GetChildrenW(std::u16string_view path,
   if (!list || list->count == 0) return 0;
   std::vector<JsonNode> listed;
   listed.reserve(static_cast<std::size_t>(list->count));
-  for (std::int32_t i = 0; i < list->count; ++i) listed.push_back(Near(list->items[i]));
+  for (std::int32_t i = 0; i < list->count; ++i) listed.push_back(Near(Items(list)[i]));
   children = std::move(listed);
   return list->count;
 }

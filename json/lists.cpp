@@ -30,6 +30,7 @@ bool InitList(Arena* arena, NodeList* list, std::int32_t capacity) {
 }
 
 bool GrowList(Arena* arena, NodeList* list) {
+  if (IsFixed(list)) return false;  // its owner makes it growable first
   if (list->count < list->capacity) return true;
   std::int32_t capacity = list->capacity * 2 + 1;
   auto* items = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * capacity));
@@ -56,14 +57,26 @@ NodeList* NewList(Arena* arena, std::int32_t capacity) {
   return list;
 }
 
+NodeList* NewFixedList(Arena* arena, std::int32_t slots) {
+  auto* list = static_cast<NodeList*>(arena->AllocateRaw(FixedBytes(slots)));
+  if (!list) return nullptr;
+  list->count = 0;
+  list->capacity = ~slots;
+  return list;
+}
+
 void FreeList(Arena* arena, NodeList* list) {
+  if (IsFixed(list)) {
+    arena->Free(list, FixedBytes(FixedSlots(list)));
+    return;
+  }
   FreeListItems(arena, list);
   arena->Free(list, sizeof(NodeList));
 }
 
 std::int32_t IndexInList(const NodeList* list, const ValueNode* node) {
   for (std::int32_t i = 0; i < list->count; ++i) {
-    if (list->items[i] == node) return i;
+    if (Items(list)[i] == node) return i;
   }
   return -1;
 }
@@ -94,9 +107,10 @@ std::int32_t InsertItem(Arena* arena, NodeList* list, std::int32_t position, Val
 
 bool DeleteItem(NodeList* list, std::int32_t position) {
   if (position < 0 || position >= list->count) return false;
-  MoveItems(list->items + position, list->items + position + 1,
+  ValueNode** items = Items(list);
+  MoveItems(items + position, items + position + 1,
             static_cast<std::size_t>(list->count - position - 1));
-  list->items[--list->count] = nullptr;
+  items[--list->count] = nullptr;
   return true;
 }
 
@@ -160,23 +174,17 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
       AdoptCells(arena, array, children, count)) {
     return true;
   }
-  if (!array->value.list) {
-    auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+  if (!array->value.list) {  // a fresh array: a fixed list of the exact size
+    NodeList* list = NewFixedList(arena, count);
     if (!list) return false;
-    if (!InitExactList(arena, list, count)) {
-      arena->Free(list, sizeof(NodeList));
-      return false;
-    }
     array->value.list = list;
-  }
-  NodeList* list = array->value.list;
-  if (list->capacity - list->count >= count) {
+    ValueNode** items = Items(list);
     for (std::int32_t k = 0; k < count; ++k) {
       ValueNode* node = PendingNode(arena, children[k]);
       if (!node) return false;
       SetParent(node, array);
       node->link.next = nullptr;
-      list->items[list->count++] = node;
+      items[list->count++] = node;
       children[k].node = nullptr;
     }
     return true;

@@ -51,31 +51,22 @@ MemberTable* NewLinearTable(Arena* arena, std::int32_t orderCapacity) {
   return table;
 }
 
-std::size_t CompactBytes(std::int32_t capacity) {
-  return sizeof(NodeList) + sizeof(ValueNode*) * static_cast<std::size_t>(capacity);
-}
-
 // A compact table with room for exactly capacity members.
 MemberTable* NewCompactTable(Arena* arena, std::int32_t capacity) {
-  auto* block = static_cast<char*>(arena->Allocate(CompactBytes(capacity)));
-  if (!block) return nullptr;
-  auto* table = reinterpret_cast<MemberTable*>(block);
-  table->order.items = reinterpret_cast<ValueNode**>(block + sizeof(NodeList));
-  table->order.capacity = capacity;
-  return table;
+  return reinterpret_cast<MemberTable*>(NewFixedList(arena, capacity));
 }
 
 // Turns an object's compact table into a full one without buckets, the same members in order.
 bool ExpandCompact(Arena* arena, ValueNode* object) {
   MemberTable* compact = object->value.table;
   if (!IsCompact(compact)) return true;
-  MemberTable* table = NewLinearTable(arena, compact->order.capacity);
+  MemberTable* table = NewLinearTable(arena, FixedSlots(&compact->order));
   if (!table) return false;
   std::int32_t count = compact->order.count;
-  CopyItems(table->order.items, compact->order.items, static_cast<std::size_t>(count));
+  CopyItems(table->order.items, Items(&compact->order), static_cast<std::size_t>(count));
   table->order.count = count;
   table->count = count;
-  arena->Free(compact, CompactBytes(compact->order.capacity));
+  FreeList(arena, &compact->order);
   object->value.table = table;
   return true;
 }
@@ -115,7 +106,7 @@ bool BuildBuckets(Arena* arena, MemberTable* table, std::int32_t needed) {
   auto* buckets = static_cast<ValueNode**>(arena->Allocate(sizeof(ValueNode*) * count));
   if (!buckets) return false;
   for (std::int32_t i = 0; i < table->order.count; ++i) {
-    ValueNode* node = table->order.items[i];
+    ValueNode* node = Items(&table->order)[i];
     ValueNode** head = &buckets[BucketOf(KeyHash(node), count)];
     node->link.next = *head;
     *head = node;
@@ -135,7 +126,7 @@ bool SameKey(const ValueNode* node, const KeyRef& key) {
 
 void FreeTable(Arena* arena, MemberTable* table) {
   if (IsCompact(table)) {
-    arena->Free(table, CompactBytes(table->order.capacity));
+    FreeList(arena, &table->order);
     return;
   }
   FreeListItems(arena, &table->order);
@@ -147,7 +138,7 @@ ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
   if (!table) return nullptr;
   if (!BucketsOf(table)) {
     for (std::int32_t i = 0; i < table->order.count; ++i) {
-      if (SameKey(table->order.items[i], key)) return table->order.items[i];
+      if (SameKey(Items(&table->order)[i], key)) return Items(&table->order)[i];
     }
     return nullptr;
   }
@@ -199,7 +190,7 @@ bool AddNewMember(Arena* arena, ValueNode* object, std::int32_t position, const 
   NodeList& order = table->order;
   MoveItems(order.items + position + 1, order.items + position,
             static_cast<std::size_t>(order.count - position));
-  order.items[position] = node;
+  Items(&order)[position] = node;
   ++order.count;
   ++table->count;
   return true;
@@ -278,7 +269,7 @@ bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std
       node->key = text;
       node->link.next = *head;
       *head = node;
-      table->order.items[table->order.count++] = node;
+      Items(&table->order)[table->order.count++] = node;
       ++table->count;
     }
     children[k].node = nullptr;
@@ -309,7 +300,7 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
       if (!text) return false;
       node->key = text;
       node->link.next = nullptr;
-      table->order.items[table->order.count++] = node;
+      Items(&table->order)[table->order.count++] = node;
     }
     children[k].node = nullptr;
   }

@@ -1,5 +1,6 @@
 // Nodes: making, clearing, freeing and copying them (walks with explicit stacks, no recursion),
 // turning a node into a container and giving it a new value in place.
+#include "json/copy.h"
 #include "json/number.h"
 #include "json/pod_stack.h"
 #include "json/tree.h"
@@ -22,17 +23,19 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       if (HasCells(node)) {
         arena->Free(CellsOf(node), CellBytes(CellCount(node)));
       } else if (NodeList* list = node->value.list; list && list != SharedEmptyList()) {
+        ValueNode** items = Items(list);
         for (std::int32_t i = 0; i < list->count; ++i) {
-          SetParent(list->items[i], *stack);
-          *stack = list->items[i];
+          SetParent(items[i], *stack);
+          *stack = items[i];
         }
         FreeList(arena, list);
       }
       break;
     case kObject:
       if (MemberTable* table = node->value.table) {
+        ValueNode** members = Items(&table->order);
         for (std::int32_t i = 0; i < table->order.count; ++i) {
-          ValueNode* member = table->order.items[i];
+          ValueNode* member = members[i];
           FreeKey(arena, member->key);
           SetParent(member, *stack);
           *stack = member;
@@ -264,7 +267,7 @@ void TakeValue(Arena* arena, ValueNode* node, ValueNode* donor) {
   SetKind(node, Kind(donor));
   node->value = donor->value;
   if (const NodeList* children = HasCells(node) ? nullptr : ChildList(node)) {
-    for (std::int32_t i = 0; i < children->count; ++i) SetParent(children->items[i], node);
+    for (std::int32_t i = 0; i < children->count; ++i) SetParent(Items(children)[i], node);
   }
   donor->value.bits = 0;
   SetKind(donor, kNull);
@@ -286,9 +289,29 @@ bool EnsureObject(Arena* arena, ValueNode* object) {
   return true;
 }
 
+namespace {
+
+// Gives an array with a fixed list a growable one of the same size and items.
+bool MakeGrowable(Arena* arena, ValueNode* array) {
+  NodeList* fixed = array->value.list;
+  auto* list = static_cast<NodeList*>(arena->Allocate(sizeof(NodeList)));
+  if (!list || !InitExactList(arena, list, fixed->count)) {
+    arena->Free(list, sizeof(NodeList));
+    return false;
+  }
+  CopyItems(list->items, Items(fixed), static_cast<std::size_t>(fixed->count));
+  list->count = fixed->count;
+  FreeList(arena, fixed);
+  array->value.list = list;
+  return true;
+}
+
+}  // namespace
+
 bool EnsureArray(Arena* arena, ValueNode* array) {
   if (Kind(array) != kArray) return ToArray(arena, array, 0);
   if (HasCells(array)) return SpreadCells(arena, array);
+  if (array->value.list && IsFixed(array->value.list)) return MakeGrowable(arena, array);
   if (!array->value.list || array->value.list == SharedEmptyList()) {
     return (array->value.list = NewList(arena, 0)) != nullptr;
   }

@@ -12,7 +12,7 @@ bool IsPathEscape(char16_t c) { return c == u'.' || c == u'[' || c == u']' || c 
 ValueNode* ChildAt(const ValueNode* node, std::int32_t index) {
   const NodeList* list = ChildList(node);
   if (!list || index < 0 || index >= list->count) return nullptr;
-  return list->items[index];
+  return Items(list)[index];
 }
 
 ValueNode* MakeMember(Arena* arena, ValueNode* node, std::u16string_view key) {
@@ -38,7 +38,7 @@ ValueNode* MakeElement(Arena* arena, ValueNode* node, std::int32_t index, bool f
       return nullptr;
     }
   }
-  return node->value.list->items[index];
+  return Items(node->value.list)[index];
 }
 
 }  // namespace

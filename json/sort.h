@@ -106,7 +106,7 @@ class NodeSorter {
 template <typename Compare>
 void SortList(NodeList* list, Compare compare) {
   if (!list || list->count < 2) return;
-  NodeSorter<Compare> sorter(list->items, list->count, compare);
+  NodeSorter<Compare> sorter(Items(list), list->count, compare);
   sorter.Sort(0, list->count - 1);
 }
 

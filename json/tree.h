@@ -31,15 +31,36 @@ inline constexpr std::uint32_t kHasValue = 2;   // a number text followed by its
 
 }  // namespace detail
 
+// A list of node pointers. A growable list keeps its items in a block of its own. A fixed list
+// (the exact-size list the parser gives an array, the order of a compact table) keeps them right
+// behind its count and its number of slots, stored inverted (~slots, always negative), and has
+// no items field: items are read through Items(). A fixed array list becomes a growable one
+// before it grows (EnsureArray).
 struct NodeList {
   std::int32_t count;
-  std::int32_t capacity;
-  ValueNode** items;
+  std::int32_t capacity;  // slots of a growable list; ~slots of a fixed one
+  ValueNode** items;      // growable lists only
 };
 
-// A parsed object of few members gets a compact table: only the order list, its items right
-// behind it (a full table's items never lie there). It becomes a full table, first without
-// buckets, before a member is added; the other fields are not there and must not be read.
+namespace detail {
+inline constexpr std::size_t kFixedHead = 2 * sizeof(std::int32_t);
+}  // namespace detail
+
+inline bool IsFixed(const NodeList* list) { return list->capacity < 0; }
+inline std::int32_t FixedSlots(const NodeList* list) { return ~list->capacity; }
+inline ValueNode** Items(NodeList* list) {
+  return IsFixed(list)
+             ? reinterpret_cast<ValueNode**>(reinterpret_cast<char*>(list) + detail::kFixedHead)
+             : list->items;
+}
+inline ValueNode* const* Items(const NodeList* list) { return Items(const_cast<NodeList*>(list)); }
+inline std::size_t FixedBytes(std::int32_t slots) {
+  return detail::kFixedHead + sizeof(ValueNode*) * static_cast<std::size_t>(slots);
+}
+
+// A parsed object of few members gets a compact table: only its order list, a fixed one (a full
+// table's order list is growable). It becomes a full table, first without buckets, before a
+// member is added; the other fields are not there and must not be read.
 struct MemberTable {
   NodeList order;
   ValueNode** buckets;
@@ -49,10 +70,7 @@ struct MemberTable {
   float loadFactor;
 };
 
-inline bool IsCompact(const MemberTable* table) {
-  return table->order.items == reinterpret_cast<ValueNode* const*>(
-                                   reinterpret_cast<const char*>(table) + sizeof(NodeList));
-}
+inline bool IsCompact(const MemberTable* table) { return IsFixed(&table->order); }
 // The buckets of a table, nullptr when it has none.
 inline ValueNode** BucketsOf(const MemberTable* table) {
   return IsCompact(table) ? nullptr : table->buckets;
@@ -220,7 +238,9 @@ bool InitList(Arena* arena, NodeList* list, std::int32_t capacity);
 bool GrowList(Arena* arena, NodeList* list);
 void FreeListItems(Arena* arena, NodeList* list);
 NodeList* NewList(Arena* arena, std::int32_t capacity);
-// The list's items and the list itself; the items' nodes are not touched.
+// A fixed list of slots slots, none used; nullptr when memory runs out.
+NodeList* NewFixedList(Arena* arena, std::int32_t slots);
+// The list's items and the list itself (growable or fixed); the items' nodes are not touched.
 void FreeList(Arena* arena, NodeList* list);
 std::int32_t IndexInList(const NodeList* list, const ValueNode* node);
 // A table of bucketCount buckets (11 when 0 or less); orderCapacity -1 gives the default order
@@ -291,7 +311,7 @@ bool VisitChildren(const ValueNode* node, Visit visit) {
   }
   const NodeList* children = ChildList(node);
   for (std::int32_t i = 0; children && i < children->count; ++i) {
-    if (!visit(static_cast<const ValueNode*>(children->items[i]))) return false;
+    if (!visit(static_cast<const ValueNode*>(Items(children)[i]))) return false;
   }
   return true;
 }

@@ -259,8 +259,8 @@ class Writer {
         continue;
       }
       ++top.next;
-      const ValueNode* child = top.children->items[index];
-      if (index + 1 < top.children->count) Prefetch(top.children->items[index + 1]);
+      const ValueNode* child = Items(top.children)[index];
+      if (index + 1 < top.children->count) Prefetch(Items(top.children)[index + 1]);
       if (top.object) {
         Member(child, index);
       } else if (index > 0) {

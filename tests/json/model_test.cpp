@@ -19,6 +19,13 @@ using testing::Compact;
 
 MemberTable* TableOf(const JsonNode& handle) { return handle.GetNode()->value.table; }
 
+// A change made to a parsed document (with a second document to copy from) and the text after.
+struct ChangeRow {
+  const char* change;
+  void (*apply)(JsonObject& document, const JsonObject& other);
+  const char* result;
+};
+
 TEST(Tree, KeyHash) {
   EXPECT_EQ(HashKey(u"a", 1), 97);
   EXPECT_EQ(HashKey(u"downloadurl", 11), 451470123);
@@ -114,12 +121,7 @@ TEST(Tree, ClearedObjectHasNoContainer) {
 // Parsed empty arrays share one list; each change gives the changed array a list of its own
 // and leaves the others empty.
 TEST(Tree, ParsedEmptyArraysShareTheirList) {
-  struct Row {
-    const char* change;
-    void (*apply)(JsonObject& document, const JsonObject& other);
-    const char* result;
-  };
-  const Row rows[] = {
+  const ChangeRow rows[] = {
       {"append", [](JsonObject& d, const JsonObject&) { d.AppendElementA("a", kNull); },
        R"({"a":[null],"b":[],"c":[[]]})"},
       {"insert", [](JsonObject& d, const JsonObject&) { d.InsertElementA("c[0]", 0, kNull); },
@@ -143,7 +145,7 @@ TEST(Tree, ParsedEmptyArraysShareTheirList) {
        R"({"a":[],"b":[],"c":[]})"},
   };
   JsonObject other = testing::Parsed(R"({"x":7,"y":[1,2]})");
-  for (const Row& row : rows) {
+  for (const ChangeRow& row : rows) {
     SCOPED_TRACE(row.change);
     JsonObject document = testing::Parsed(R"({"a":[],"b":[],"c":[[]]})");
     row.apply(document, other);
@@ -267,6 +269,57 @@ TEST(Tree, ShortStrings) {
     set.SetStringW(u"s", u"longer than seven");
     EXPECT_EQ(set.GetTextW(u"s"), u"longer than seven");
   }
+}
+
+// Parsed arrays and small objects keep their items right behind the list's head; every change
+// sees them as any other list, and an array's list grows once it is made growable.
+TEST(Tree, FixedLists) {
+  const ChangeRow rows[] = {
+      {"none", [](JsonObject&, const JsonObject&) {},
+       R"({"a":["x",{"k":1},null],"o":{"p":1,"q":2}})"},
+      {"append", [](JsonObject& d, const JsonObject&) { d.AppendElementA("a", kNull); },
+       R"({"a":["x",{"k":1},null,null],"o":{"p":1,"q":2}})"},
+      {"insert", [](JsonObject& d, const JsonObject&) { d.InsertElementA("a", 0, kObject); },
+       R"({"a":[{},"x",{"k":1},null],"o":{"p":1,"q":2}})"},
+      {"remove all, then append",
+       [](JsonObject& d, const JsonObject&) {
+         for (int i = 0; i < 3; ++i) d.RemoveElementA("a", 0);
+         d.AppendElementA("a", kArray);
+       },
+       R"({"a":[[]],"o":{"p":1,"q":2}})"},
+      {"set copy",
+       [](JsonObject& d, const JsonObject& o) { d.SetElementCopyA("a", 4, o.GetMemberA("", "x")); },
+       R"({"a":["x",{"k":1},null,null,7],"o":{"p":1,"q":2}})"},
+      {"sort by kind",
+       [](JsonObject& d, const JsonObject&) {
+         d.SortA("a", [](const JsonNode& x, const JsonNode& y, std::intptr_t) {
+           return x.GetTypeA("") - y.GetTypeA("");
+         });
+       },
+       R"({"a":[null,"x",{"k":1}],"o":{"p":1,"q":2}})"},
+      {"members",
+       [](JsonObject& d, const JsonObject&) {
+         d.SetInt32A("o.r", 3);
+         d.RemoveMemberA("o", "p");
+         d.SetInt32A("a[1].j", 0);
+         d.RemoveMemberA("a[1]", "k");
+       },
+       R"({"a":["x",{"j":0},null],"o":{"q":2,"r":3}})"},
+      {"sort members", [](JsonObject& d, const JsonObject&) { d.SortMembersA("o", 1); },
+       R"({"a":["x",{"k":1},null],"o":{"q":2,"p":1}})"},
+  };
+  JsonObject other = testing::Parsed(R"({"x":7})");
+  for (const ChangeRow& row : rows) {
+    SCOPED_TRACE(row.change);
+    JsonObject document = testing::Parsed(R"({"a":["x",{"k":1},null],"o":{"p":1,"q":2}})");
+    JsonNode object = document.GetItemA("a", 1);
+    row.apply(document, other);
+    EXPECT_EQ(Compact(document), row.result);
+    EXPECT_TRUE(object.IsBound());
+  }
+  JsonObject document = testing::Parsed(R"({"a":["x","y"]})");
+  for (int i = 0; i < 3; ++i) document.AppendElementA("a", kNull);
+  EXPECT_EQ(document.GetMemberA("", "a").GetNode()->value.list->capacity, 5);  // 2, 2 * 2 + 1
 }
 
 TEST(Tree, ListGrowth) {
