@@ -77,14 +77,7 @@ class Scanner {
   // ends first. Escapes are passed over by their width and noted in *escaped.
   bool ScanString(std::int32_t& i, bool* escaped) const {
     char16_t quote = s_[i++];
-    const std::uint64_t quotes = kLowUnits * quote, backslashes = kLowUnits * u'\\';
-    while (i + 4 <= length_) {
-      std::uint64_t word;
-      std::memcpy(&word, s_ + i, sizeof word);
-      if (HasZeroUnit(word ^ quotes) || HasZeroUnit(word ^ backslashes)) break;
-      i += 4;
-    }
-    while (i < length_) {
+    while ((i = SkipPlainText(i, quote)) < length_) {
       char16_t c = s_[i];
       if (c == quote) {
         ++i;
@@ -98,6 +91,26 @@ class Scanner {
       ++i;
     }
     return false;
+  }
+  // Steps over the units of a string that are neither its quote nor a backslash, eight at a
+  // time with SSE2, else four; it may stop before such a unit near the end of the text.
+  std::int32_t SkipPlainText(std::int32_t i, char16_t quote) const {
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
+    const __m128i backslashes = _mm_set1_epi16(u'\\');
+    for (; i + 8 <= length_; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
+      auto hit = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi16(v, quotes), _mm_cmpeq_epi16(v, backslashes))));
+      if (hit) return i + static_cast<std::int32_t>(__builtin_ctz(hit)) / 2;
+    }
+#endif
+    const std::uint64_t quotes4 = kLowUnits * quote, backslashes4 = kLowUnits * u'\\';
+    for (std::uint64_t word; i + 4 <= length_; i += 4) {
+      std::memcpy(&word, s_ + i, sizeof word);
+      if (HasZeroUnit(word ^ quotes4) || HasZeroUnit(word ^ backslashes4)) break;
+    }
+    return i;
   }
   // The end of the run of ordinary units that starts at i. With SSE2, the units of numbers
   // ('-' to '9', all ordinary) go eight at a time first.
@@ -117,6 +130,18 @@ class Scanner {
   }
   // The first unit from i on that is no blank (runs of spaces four at a time).
   std::int32_t SkipBlanks(std::int32_t i) const {
+#if defined(__SSE2__)
+    // Eight units a step: a line break and its indentation usually go in one or two.
+    for (; i + 8 <= length_; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
+      __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u' ')),
+                                                _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'))),
+                                   _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
+                                                _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t'))));
+      auto other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+      if (other) return i + static_cast<std::int32_t>(__builtin_ctz(other)) / 2;
+    }
+#endif
     constexpr std::uint64_t kSpaces = kLowUnits * u' ';
     // Indentation: eight spaces a round while it lasts.
     for (std::uint64_t words[2]; i + 8 <= length_; i += 8) {

@@ -271,6 +271,28 @@ TEST(Parser, NumberTokensOfEveryLengthEndWhereTheirUnitsEnd) {
   }
 }
 
+TEST(Parser, StringsAndBlanksOfEveryLengthAroundTheirStops) {
+  // Strings and runs of blanks are scanned eight units at a time: a stop at every place of
+  // such a step, and a text that ends inside one.
+  for (std::size_t length = 0; length <= 19; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      const std::string before(at, 'a'), after(length - at, 'a');
+      std::string text = "[\"" + before + "\\\"" + after + "\"," + std::string(length, ' ') + "\n" +
+                         std::string(at, '\t') + "1]";
+      JsonObject document = testing::Parsed(text);
+      EXPECT_EQ(document.GetTextA("[0]"), before + "\"" + after) << text;
+      EXPECT_EQ(document.GetInt32A("[1]"), 1) << text;
+    }
+    JsonObject open;
+    std::int32_t code = 0, position = 0;
+    open.ParseW(U("[\"" + std::string(length, 'a')), 1, &code, &position);
+    EXPECT_EQ(code, -7);
+    EXPECT_EQ(position, 1);
+    open.ParseW(U("[\"" + std::string(length, 'a') + "\\"), 1, &code, &position);
+    EXPECT_EQ(code, -7);
+  }
+}
+
 TEST(Parser, DeepNesting) {
   for (int depth : {5000, 200000}) {
     std::string text(depth, '[');
