@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace kestrave::bench {
+#include "hostapi/utf8.h"
 
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
+namespace kestrave::bench {
 
 // Code page 936. Characters the code page lacks become '?'.
 std::string Utf16ToGbk(std::u16string_view utf16);

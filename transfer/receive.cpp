@@ -35,7 +35,7 @@ Outcome Store(const HostApi& api, const std::string& directory, const TransferOp
   if (const auto* reason = std::get_if<NotStoredReason>(&choice)) {
     return {"", "未保存：" + std::string(NotStoredText(*reason)), *reason};
   }
-  return {std::get<std::string>(choice), "已保存", std::nullopt};
+  return {std::get<std::string>(choice), "已交框架下载", std::nullopt};
 }
 
 void Record(const HostApi& api, const std::string& directory, const ReceivedFile& r,

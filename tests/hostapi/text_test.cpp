@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostapi/lookup.h"
+#include "hostapi/utf8.h"
 
 namespace kestrave {
 namespace {
@@ -128,6 +129,38 @@ TEST(LookupAddress, Cases) {
   };
   for (const auto& c : cases) EXPECT_EQ(LookupAddress(table, c.name), c.expected) << c.name;
   EXPECT_EQ(LookupAddress("", "a"), 0u);
+}
+
+}  // namespace
+}  // namespace kestrave
+
+namespace kestrave {
+namespace {
+
+struct Utf8Case {
+  const char* name;
+  std::u16string_view utf16;
+  std::string_view utf8;  // what utf16 is written as
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"ascii", u"a=1", "a=1"},
+    {"two and three bytes", u"\u00e9\u8868", "\xc3\xa9\xe8\xa1\xa8"},
+    {"surrogate pair", u"\U0001F600", "\xf0\x9f\x98\x80"},
+    {"lone high surrogate", std::u16string_view(u"\xd800x", 2), "\xef\xbf\xbdx"},
+    {"lone low surrogate", std::u16string_view(u"\xdc00", 1), "\xef\xbf\xbd"},
+};
+
+TEST(Utf8, WritesEachFormAndReplacesLoneSurrogates) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.name;
+  }
+}
+
+TEST(Utf8, ReadsBackWhatItWritesAndReplacesBrokenSequences) {
+  EXPECT_EQ(Utf8ToUtf16("\xe8\xa1\xa8\xf0\x9f\x98\x80"), u"\u8868\U0001F600");
+  EXPECT_EQ(Utf8ToUtf16("\xe8\xa1"), u"\ufffd\ufffd");
+  EXPECT_EQ(Utf8ToUtf16("a\x80"), u"a\ufffd");
 }
 
 }  // namespace

@@ -266,8 +266,9 @@ TEST_F(OptionsThroughDll, FiltersAtBelowAndAboveTheLimitAndExtensionsWithoutCase
   const auto lines = RecordLines();
   ASSERT_EQ(lines.size(), std::size(cases) + 1);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string outcome =
-        cases[i].filtered ? Utf8(std::string("已过滤：") + cases[i].filtered) : Utf8("已保存");
+    const std::string outcome = cases[i].filtered
+                                    ? Utf8(std::string("已过滤：") + cases[i].filtered)
+                                    : Utf8("已交框架下载");
     EXPECT_EQ(lines[i + 1][8], outcome) << cases[i].name;
   }
 }
@@ -332,7 +333,7 @@ TEST_F(OptionsThroughDll, RecordLinesSayWhoSentWhat) {
   EXPECT_EQ(lines[1], (std::vector<std::string>{"2026-12-31 23:59:59", Utf8("私聊"), "", "20002",
                                                 Utf8("季度报告.pdf"),
                                                 Utf8(directory_ + "好友20002\\季度报告.pdf"), "447",
-                                                "http://files.example//p", Utf8("已保存")}));
+                                                "http://files.example//p", Utf8("已交框架下载")}));
   EXPECT_EQ(lines[2][1], Utf8("群聊"));
   EXPECT_EQ(lines[2][2], "30003");
   EXPECT_EQ(lines[2][3], "40004");

@@ -1,8 +1,8 @@
-#include "text.h"
+#include "hostapi/utf8.h"
 
 #include <cstdint>
 
-namespace kestrave::bench {
+namespace kestrave {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -65,10 +65,14 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     char32_t cp = utf16[i];
     const bool pair = cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size() &&
                       utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000;
-    if (pair) cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    if (pair) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = kReplacement;
+    }
     AppendUtf8(out, cp);
   }
   return out;
 }
 
-}  // namespace kestrave::bench
+}  // namespace kestrave
