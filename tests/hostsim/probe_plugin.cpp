@@ -2,7 +2,7 @@
 // message text: "throw" throws out of the handler (the guard's fault report follows), "crash"
 // writes through a null pointer, "refs" reads what the host stores into by-reference
 // arguments and sends it back, "ask" sends back the host's answer of "取好友在线状态", anything
-// else gets "pong".
+// else gets "pong". With PROBE_START_FAULT set in the environment its start-up throws.
 #include <windows.h>
 
 #include <cstdint>
@@ -96,6 +96,13 @@ const char* __stdcall ProbeInitialize(const char* apiTable, const char* pluginKe
     info.RequestPermissions(used, "replies");
     return Module().registration.Replace(NewHostText(info.BuildJson()));
   });
+}
+
+// A fault at start-up, before hostsim holds the module, when the test asks for one.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableW(L"PROBE_START_FAULT", nullptr, 0))
+    GuardExport([] { throw std::runtime_error("start-up"); });
+  return TRUE;
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #include "tools/hostsim/faults.h"
 
+#include <winternl.h>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -20,6 +22,8 @@ std::string currentEvent, currentEntry;
 std::optional<MessageBoxShown> lastBox;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 std::atomic<DWORD> faultingThread{0};
+std::wstring awaitedModule;  // WatchWhenLoaded's file name
+void* loadCookie = nullptr;
 
 // The buttons of each box type, in order; MB_DEFBUTTONn picks the default among them.
 struct Button {
@@ -201,6 +205,45 @@ LONG WINAPI Unhandled(EXCEPTION_POINTERS* pointers) {
   Raise(std::move(fault));
 }
 
+void PatchImports(HMODULE module) {
+  for (const Replacement& r : kReplacements)
+    if (void** entry = FindImport(module, r.name)) PatchImport(entry, r.function);
+}
+
+// The loader's notice of a module loaded: its imports are bound, its DllMain not yet called.
+struct LoadedModule {
+  ULONG flags;
+  const UNICODE_STRING* fullName;
+  const UNICODE_STRING* baseName;
+  void* base;
+  ULONG size;
+};
+using LoadNotice = void(CALLBACK*)(ULONG reason, const LoadedModule* module, void* context);
+using RegisterLoadNotice = LONG(NTAPI*)(ULONG flags, LoadNotice notice, void* context,
+                                        void** cookie);
+using UnregisterLoadNotice = LONG(NTAPI*)(void* cookie);
+constexpr ULONG kModuleLoaded = 1;
+
+void CALLBACK OnModuleLoaded(ULONG reason, const LoadedModule* module, void*) {
+  if (reason != kModuleLoaded || !module->baseName) return;
+  const std::wstring_view name(module->baseName->Buffer, module->baseName->Length / 2);
+  {
+    std::lock_guard lock(mutex);
+    if (awaitedModule.empty() ||
+        CompareStringOrdinal(name.data(), static_cast<int>(name.size()), awaitedModule.data(),
+                             static_cast<int>(awaitedModule.size()), TRUE) != CSTR_EQUAL)
+      return;
+    awaitedModule.clear();
+  }
+  PatchImports(static_cast<HMODULE>(module->base));
+}
+
+template <class Fn>
+Fn NtdllFunction(const char* name) {
+  return reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
 }  // namespace
 
 FaultWatch::FaultWatch() {
@@ -208,14 +251,21 @@ FaultWatch::FaultWatch() {
   if (active) throw std::logic_error("one fault watch at a time");
   active = this;
   previousFilter = SetUnhandledExceptionFilter(&Unhandled);
+  if (auto reg = NtdllFunction<RegisterLoadNotice>("LdrRegisterDllNotification"))
+    reg(0, &OnModuleLoaded, nullptr, &loadCookie);
 }
 
 FaultWatch::~FaultWatch() {
+  if (auto unreg = NtdllFunction<UnregisterLoadNotice>("LdrUnregisterDllNotification");
+      unreg && loadCookie)
+    unreg(loadCookie);
+  loadCookie = nullptr;
   SetUnhandledExceptionFilter(previousFilter);
   std::lock_guard lock(mutex);
   active = nullptr;
   boxObserver = nullptr;
   faultHandler = nullptr;
+  awaitedModule.clear();
   lastBox.reset();
 }
 
@@ -229,9 +279,11 @@ void FaultWatch::OnFault(FaultHandler handler) {
   faultHandler = std::move(handler);
 }
 
-void FaultWatch::Watch(HMODULE plugin) {
-  for (const Replacement& r : kReplacements)
-    if (void** entry = FindImport(plugin, r.name)) PatchImport(entry, r.function);
+void FaultWatch::Watch(HMODULE plugin) { PatchImports(plugin); }
+
+void FaultWatch::WatchWhenLoaded(std::wstring fileName) {
+  std::lock_guard lock(mutex);
+  awaitedModule = std::move(fileName);
 }
 
 void SetFaultEvent(std::string event) {

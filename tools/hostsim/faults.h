@@ -44,6 +44,9 @@ class FaultWatch {
   void OnFault(FaultHandler handler);
   // Points the plug-in's imports of the message boxes and of the process's end at the host.
   void Watch(HMODULE plugin);
+  // Does the same for the next module named `fileName` as soon as the loader has bound its
+  // imports, before its start-up code (DllMain) runs, where the system tells of loads.
+  void WatchWhenLoaded(std::wstring fileName);
 };
 
 // What the plug-in is doing now, for the fault's report: the event and the export called.

@@ -56,6 +56,8 @@ bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
       {TextField("plugin", WideToGbk(path)), TextField("dataDirectory", host_.DataDirectory())});
   report_.Emit("", Cat("  data directory ", host_.DataDirectory()), {});
   SetFaultEvent("loading the plug-in");
+  const std::size_t slash = path.find_last_of(L"\\/");
+  watch.WatchWhenLoaded(slash == std::wstring::npos ? path : path.substr(slash + 1));
   if (!host_.Load(path.c_str())) {
     report_.Emit(
         "error",

@@ -24,7 +24,7 @@ class Plugin {
   // Writes the scenario's settings and answers, loads the plug-in, calls "初始化" with the
   // API table and the key, prints the registration and enables the plug-in (_AppStart).
   // False when the plug-in cannot be loaded or has no "初始化". `watch` sees the plug-in's
-  // faults from its start-up on.
+  // faults from its start-up (DllMain) on.
   bool Start(const std::wstring& path, FaultWatch& watch);
   // Waits for the downloads, closes the plug-in's windows, disables and unloads it.
   void Finish();
