@@ -118,6 +118,32 @@ TEST(Parser, Cases) {
   }
 }
 
+// A later top-level array adds its elements to the target, also when the target was an array
+// before the parse (the first array's numbers may be kept as cells by then).
+TEST(Parser, LaterArraysAddToAnArrayTarget) {
+  struct Row {
+    const char* text;
+    const char* tree;
+  };
+  const Row rows[] = {
+      {"[1][0]", "[1,0]"},
+      {"[1,2][\"x\"]", "[1,2,\"x\"]"},
+      {"[\"x\"][1,2]", "[\"x\",1,2]"},
+      {"[1][]", "[1]"},
+      {"[][1]", "[1]"},
+      {"[1][2][3,4]", "[1,2,3,4]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    JsonObject root = testing::Parsed("[]");
+    EXPECT_TRUE(root.ParseA(row.text));
+    EXPECT_EQ(Compact(root), row.tree);
+    JsonObject member = testing::Parsed(R"({"a":[5]})");
+    EXPECT_TRUE(member.SetJsonA("a", row.text));
+    EXPECT_EQ(Compact(member, "a"), row.tree);
+  }
+}
+
 TEST(Parser, NumberKindsAndValues) {
   JsonObject document = testing::Parsed("[1e5, -3, +3, 0.5, 1-2, 7]");
   const std::int32_t kinds[] = {kDouble, kInteger, kInteger, kDouble, kDouble, kInteger};
