@@ -2,6 +2,10 @@
 // users), string texts and number literals, and the readings of a number's value.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/copy.h"
 #include "json/number.h"
 #include "json/tree.h"
@@ -130,17 +134,22 @@ bool PackShortText(std::u16string_view text, std::uint64_t* bits) {
 
 }  // namespace
 
-std::u16string_view StringText(const ValueNode* node, StringBuffer& buffer) {
-  const std::uint64_t bits = node->value.bits;
-  if (!IsShortText(bits)) return TextView(node->value.text);
-  unsigned char bytes[8];
-  std::memcpy(bytes, &bits, sizeof bytes);
-  const std::size_t n = (bytes[0] >> 2) & 7;
-  if (bytes[0] & 2) {
-    for (std::size_t k = 0; k < n; ++k) buffer.units[k] = bytes[k + 1];
-  } else {
-    std::memcpy(buffer.units, bytes + 2, n * sizeof(char16_t));
+std::u16string_view ShortText(std::uint64_t bits, StringBuffer& buffer) {
+  const std::size_t n = (bits >> 2) & 7;
+  if (!(bits & 2)) {
+    std::memcpy(buffer.units, reinterpret_cast<const char*>(&bits) + 2, 3 * sizeof(char16_t));
+    return std::u16string_view(buffer.units, n);
   }
+  const std::uint64_t bytes = bits >> 8;  // one byte a unit, the first in the low byte
+#if defined(__SSE2__)
+  __m128i narrow = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer.units),
+                   _mm_unpacklo_epi8(narrow, _mm_setzero_si128()));
+#else
+  for (std::size_t k = 0; k < kShortNarrow; ++k) {
+    buffer.units[k] = static_cast<char16_t>((bytes >> (8 * k)) & 0xFF);
+  }
+#endif
   return std::u16string_view(buffer.units, n);
 }
 

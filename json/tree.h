@@ -144,8 +144,13 @@ inline bool IsShortText(std::uint64_t bits) { return (bits & 1) != 0; }
 struct StringBuffer {
   char16_t units[8];
 };
+// The text of a short string's value bytes, unpacked into buffer.
+std::u16string_view ShortText(std::uint64_t bits, StringBuffer& buffer);
 // The text of a string node; a short one is unpacked into buffer.
-std::u16string_view StringText(const ValueNode* node, StringBuffer& buffer);
+inline std::u16string_view StringText(const ValueNode* node, StringBuffer& buffer) {
+  if (!IsShortText(node->value.bits)) return TextView(node->value.text);
+  return ShortText(node->value.bits, buffer);
+}
 // Makes node the string text (short when it fits); false when memory runs out.
 bool StoreString(Arena* arena, ValueNode* node, std::u16string_view text);
 // The text of a string node a short one does not free.

@@ -226,6 +226,7 @@ inline void Prefetch(const void* address) {
 struct Frame {
   const ValueNode* node;
   const NodeList* children;  // nullptr for a container without storage
+  ValueNode* const* items;   // the children's items, read once
   std::int32_t next;
   bool object;
 };
@@ -259,8 +260,8 @@ class Writer {
         continue;
       }
       ++top.next;
-      const ValueNode* child = Items(top.children)[index];
-      if (index + 1 < top.children->count) Prefetch(Items(top.children)[index + 1]);
+      const ValueNode* child = top.items[index];
+      if (index + 1 < top.children->count) Prefetch(top.items[index + 1]);
       if (top.object) {
         Member(child, index);
       } else if (index > 0) {
@@ -307,6 +308,10 @@ class Writer {
     out_.Put(u'}');
   }
 
+  bool Open(const ValueNode* node, const NodeList* children, bool object) {
+    return stack_.Push({node, children, children ? Items(children) : nullptr, 0, object});
+  }
+
   bool Value(const ValueNode* node) {
     switch (Kind(node)) {
       case kNull:
@@ -340,11 +345,11 @@ class Writer {
           out_.Put(u']');
           return true;
         }
-        return stack_.Push({node, node->value.list, 0, false});
+        return Open(node, node->value.list, false);
       case kObject:
         out_.Put(u'{');
         if (pretty_) NewLine();
-        return stack_.Push({node, ChildList(node), 0, true});
+        return Open(node, ChildList(node), true);
       default:
         return true;
     }
