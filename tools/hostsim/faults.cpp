@@ -286,10 +286,12 @@ void FaultWatch::WatchWhenLoaded(std::wstring fileName) {
   awaitedModule = std::move(fileName);
 }
 
+// A box belongs to the event that showed it: a later end of the process is not its report.
 void SetFaultEvent(std::string event) {
   std::lock_guard lock(mutex);
   currentEvent = std::move(event);
   currentEntry.clear();
+  lastBox.reset();
 }
 
 void SetFaultEntry(std::string entry) {
