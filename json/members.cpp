@@ -137,8 +137,9 @@ void FreeTable(Arena* arena, MemberTable* table) {
 ValueNode* FindMember(const MemberTable* table, const KeyRef& key) {
   if (!table) return nullptr;
   if (!BucketsOf(table)) {
+    ValueNode* const* members = Items(&table->order);
     for (std::int32_t i = 0; i < table->order.count; ++i) {
-      if (SameKey(Items(&table->order)[i], key)) return Items(&table->order)[i];
+      if (SameKey(members[i], key)) return members[i];
     }
     return nullptr;
   }
