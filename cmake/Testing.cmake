@@ -23,4 +23,9 @@ function(kestrave_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # A program that crashes under Wine can still end with exit code 0 once the debugger has
+  # written its backtrace; the backtrace's first line fails the test all the same.
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "wine: Unhandled")
+  endif()
 endfunction()

@@ -2,9 +2,14 @@
 // stack, every argument word is decoded as the host receives it, and answers come back as
 // the operation's result kind.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/hostsim/decode.h"
@@ -116,6 +121,55 @@ TEST(HostCore, AnswersBecomeTheResultKind) {
   const char* text = "answer";
   EXPECT_EQ(ResultValue(HostResult::Text, text), reinterpret_cast<std::uintptr_t>(text));
   EXPECT_EQ(ResultValue(HostResult::Text, nullptr), 0u);
+}
+
+// Threads that call the host and end while other threads allocate. The answer the host keeps
+// for a thread must not be released into memory that others use by then: a per-thread object
+// of this runtime is destroyed after its memory has gone back to the heap, where another thread
+// may have it already, so a text kept that way frees whatever block its memory then names.
+// Here the other threads fill their short-lived blocks with the address of a block of their
+// own that must stay allocated.
+TEST(HostCore, CallsFromThreadsThatEndFreeNothingOfOtherThreads) {
+  Host host;
+  host.Answer("输出日志", std::string(40, 'a'));  // long enough to live on the heap
+  const HostOperationInfo* log = FindHostOperation("输出日志");
+  const std::uint32_t address = Host::OperationAddress(log - kHostOperations);
+  const auto words = ZeroWords(*log, "k");
+  std::atomic<bool> stop{false};
+  constexpr int kChurners = 3;
+  void* kept[kChurners];
+  std::vector<std::thread> churn;
+  for (void*& own : kept) {
+    own = std::malloc(1000);  // a size nothing else takes, so a freed block stays free
+    churn.emplace_back([&stop, own] {
+      while (!stop) {
+        void* block[8];
+        for (void*& b : block) {
+          b = std::malloc(32);
+          for (int w = 0; w < 8; ++w) static_cast<void**>(b)[w] = own;
+        }
+        for (void* b : block) std::free(b);
+      }
+    });
+  }
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 8; ++i) {
+      callers.emplace_back([&] {
+        std::uint64_t result = 0;
+        MeasureCall(address, words.data(), words.size(), &result);
+      });
+    }
+    for (std::thread& t : callers) t.join();
+  }
+  stop = true;
+  for (std::thread& t : churn) t.join();
+  EXPECT_EQ(host.Calls().size(), 400u);
+  const auto heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+  for (void* own : kept) {
+    EXPECT_TRUE(HeapValidate(heap, 0, own)) << "a block of another thread was freed";
+    std::free(own);
+  }
 }
 
 }  // namespace

@@ -140,11 +140,11 @@ void Host::Observe(Observer observer) {
   observer_ = std::move(observer);
 }
 
-// An answer lives in the calling thread until its next call, long enough for the plug-in to
-// copy it, even when another thread changes the answers meanwhile.
+// An answer lives until the calling thread's next call, long enough for the plug-in to copy
+// it, even when another thread changes the answers meanwhile.
 const char* Host::AnswerFor(const HostCall& call) const {
   Responder respond;
-  thread_local std::string answer;
+  std::string answer;
   {
     std::lock_guard lock(mutex_);
     auto it = responders_.find(call.op);
@@ -154,11 +154,12 @@ const char* Host::AnswerFor(const HostCall& call) const {
       auto fixed = answers_.find(call.op);
       if (fixed == answers_.end()) return nullptr;
       answer = fixed->second;
-      return answer.c_str();
     }
   }
-  answer = respond(call);
-  return answer.c_str();
+  if (respond) answer = respond(call);
+  std::string& kept = threadAnswers_.Mine();
+  kept = std::move(answer);
+  return kept.c_str();
 }
 
 const char* Host::AnswerFor(const std::string& op) const { return AnswerFor(HostCall{op, {}, {}}); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostapi/operation_table.h"
+#include "tools/hostsim/per_thread.h"
 #include "tools/hostsim/records.h"
 
 namespace kestrave::hostsim {
@@ -122,6 +123,7 @@ class Host {
   std::map<std::string, std::string> answers_;
   std::map<std::string, Responder> responders_;
   Observer observer_;
+  mutable PerThread<std::string> threadAnswers_;  // each thread's last answer
 };
 
 }  // namespace kestrave::hostsim

@@ -22,11 +22,6 @@ std::int64_t Number(const std::string& text) { return std::strtoll(text.c_str(),
 // The callback's form is this host's: the path written and 1 for success, 0 for failure.
 using DownloadCallback = void(__stdcall*)(const char* path, std::int32_t ok);
 
-// A download asked for by the call being handled on this thread: url, path, callback.
-thread_local std::optional<HostCall> pending;
-// What the call being handled on this thread stored into its by-reference arguments.
-thread_local std::vector<std::string> stored;
-
 }  // namespace
 
 Simulation::Simulation(Host& host, Reporter& report) : host_(host), report_(report) {
@@ -78,14 +73,14 @@ std::string Simulation::AddressOf(const std::string& id) {
 
 void Simulation::SetStores(const HostOperationInfo& op, std::vector<StoredValue> values) {
   host_.ActOn(std::string(op.apiName),
-              [&op, values = std::move(values)](const std::uint32_t* words) {
-                stored = Store(op, values, words);
+              [this, &op, values = std::move(values)](const std::uint32_t* words) {
+                stored_.Mine() = Store(op, values, words);
               });
 }
 
 // The download starts once the call has been reported, so the lines keep their order.
 std::string Simulation::StartDownload(const HostCall& call) {
-  pending = call;
+  pending_.Mine() = call;
   return "1";
 }
 
@@ -114,6 +109,7 @@ void Simulation::Report(const HostCall& call, const HostOperationInfo& op,
   report_.Emit("call", Cat("  -> ", call.op, "(", DisplayArgs(op, call.args), ") = ", answer),
                {TextField("op", call.op), TextField("key", call.key), ListField("args", call.args),
                 TextField("answer", answer)});
+  std::vector<std::string>& stored = stored_.Mine();
   for (const std::string& line : stored)
     report_.Emit("store", Cat("     host stores ", line),
                  {TextField("op", call.op), TextField("stored", line)});
@@ -137,6 +133,7 @@ void Simulation::Report(const HostCall& call, const HostOperationInfo& op,
   } else if (call.op == kLog) {
     report_.Emit("log", Cat("  [log] ", call.args[0]), {TextField("text", call.args[0])});
   }
+  std::optional<HostCall>& pending = pending_.Mine();
   if (pending) {
     const std::uint32_t callback = std::strtoul(pending->args[2].c_str(), nullptr, 10);
     downloads_.Start(pending->args[0], pending->args[1],

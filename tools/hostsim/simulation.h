@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/hostsim/download.h"
 #include "tools/hostsim/host.h"
+#include "tools/hostsim/per_thread.h"
 #include "tools/hostsim/report.h"
 #include "tools/hostsim/stores.h"
 
@@ -54,6 +56,10 @@ class Simulation {
   std::string key_;
   std::map<std::string, std::string> files_;
   std::vector<SentMessage> messages_;
+  // Per call being handled, from its answer or action to its report: the download it asked
+  // for (url, path, callback) and what the host stored into its by-reference arguments.
+  PerThread<std::optional<HostCall>> pending_;
+  PerThread<std::vector<std::string>> stored_;
   Downloads downloads_;
 };
 
