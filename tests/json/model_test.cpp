@@ -235,6 +235,15 @@ TEST(Tree, NumberCellsEdges) {
   EXPECT_EQ(pairs.GetChildrenA("[1]", children), 2);
   EXPECT_EQ(children[1].GetParentA("").GetTextA("[0]"), "3");
   EXPECT_EQ(Compact(pairs), "[[1,2],[3,4]]");
+  // Cells beyond the allocator's size classes (a block of its own), spread by a change.
+  std::string large = "{\"a\":[0";
+  for (int i = 1; i < 5000; ++i) large += ",-1.5";
+  JsonObject big = testing::Parsed(large + "]}");
+  EXPECT_TRUE(HasCells(big.GetMemberA("", "a").GetNode()));
+  EXPECT_EQ(Compact(big), large + "]}");
+  big.AppendElementA("a", kNull);
+  EXPECT_FALSE(HasCells(big.GetMemberA("", "a").GetNode()));
+  EXPECT_EQ(Compact(big), large + ",null]}");
   // The count of cells has 16 bits: a longer array keeps nodes.
   std::string many = "[0";
   for (int i = 1; i <= kMaxCells; ++i) many += ",7";
