@@ -28,6 +28,9 @@ class Parser : private TreeBuilder {
   bool PlainMember(std::int32_t& i, std::int32_t* code);
   // Not inlined: inside StepArray it slowed the other documents' arrays by some 5 %.
   [[gnu::noinline]] bool ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code);
+  // One short number element of ShortNumber's run.
+  [[gnu::always_inline]] inline bool ShortElement(std::int32_t& i, ValueNode* array,
+                                                  std::int32_t* code);
 };
 
 std::int32_t Parser::Run(std::int32_t* errorPosition) {
@@ -270,8 +273,20 @@ bool Parser::PlainMember(std::int32_t& i, std::int32_t* code) {
 }
 
 // A short number element at i (see ScanShortNumber) with only blanks up to its ',' or ']',
-// stored, its array closed at a ']'; false, with nothing changed, for any other element.
+// stored, its array closed at a ']'; false, with nothing changed, for any other element. The
+// short numbers behind it, up to the first other element, go in the same call, as the main
+// loop would take them: a run of them (coordinates) does not return to it for each.
 bool Parser::ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code) {
+  if (!ShortElement(i, array, code)) return false;
+  while (*code == kOk && s_[i] == u',') {
+    std::int32_t next = SkipBlanks(i + 1);
+    if (next >= length_ || !ShortElement(next, array, code)) break;
+    i = next;
+  }
+  return true;
+}
+
+bool Parser::ShortElement(std::int32_t& i, ValueNode* array, std::int32_t* code) {
   char16_t c = s_[i];
   if (!((c >= u'0' && c <= u'9') || c == u'-')) return false;
   std::uint64_t packed = 0;
@@ -283,7 +298,7 @@ bool Parser::ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code) 
   std::int32_t g = i, at = SkipBlanks(i + n);
   if (at >= length_ || (s_[at] != u',' && s_[at] != u']')) return false;
   i = at;
-  *code = packed ? StorePacked(g, packed, array) : StoreNumber(g, chars, n, isDouble, array);
+  *code = packed ? StorePacked(g, packed) : StoreNumber(g, chars, n, isDouble, array);
   if (*code == kOk && s_[i] == u']') *code = Close(i);
   return true;
 }

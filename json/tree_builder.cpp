@@ -55,13 +55,6 @@ std::int32_t TreeBuilder::StoreNumber(std::int32_t g, const char* chars, std::in
   return kOk;
 }
 
-std::int32_t TreeBuilder::StorePacked(std::int32_t g, std::uint64_t packed, ValueNode* array) {
-  (void)array;  // the element of an array waits as a cell; its array makes a node when needed
-  PendingChild child{nullptr, {}};
-  child.cell = packed;
-  return children_.Push(child) ? kOk : Fail(kNoMemory, g);
-}
-
 std::int32_t TreeBuilder::Store(std::int32_t g, std::int32_t n, bool escaped,
                                 ValueNode* container) {
   std::int32_t code = kOk;

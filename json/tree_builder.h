@@ -57,7 +57,12 @@ class TreeBuilder : protected Scanner {
   // Stores the checked number text of n chars, the token at g, into array: what Store does.
   std::int32_t StoreNumber(std::int32_t g, const char* chars, std::int32_t n, bool isDouble,
                            ValueNode* array);
-  std::int32_t StorePacked(std::int32_t g, std::uint64_t packed, ValueNode* array);
+  // An element of an array waits as a cell; its array makes a node of it when one is needed.
+  std::int32_t StorePacked(std::int32_t g, std::uint64_t packed) {
+    PendingChild child{nullptr, {}};
+    child.cell = packed;
+    return children_.Push(child) ? kOk : Fail(kNoMemory, g);
+  }
   // Stores the token of n units at g into container (under the pending key for an object), or
   // into the target itself when container is nullptr (a top-level scalar).
   std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
