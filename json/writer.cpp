@@ -115,7 +115,7 @@ class Builder {
     used_ = 0;
   }
   void PutEscaped(std::u16string_view piece, const EscapeTable* table) {
-    used_ += EscapeAny(piece, table, Reserve(piece.size() * 2));  // every unit may double
+    used_ += Escape(piece, table, Reserve(piece.size() * 2));  // every unit may double
   }
   // Writes text at to with the escapes of table (none when it is nullptr); returns the units
   // written. A text of up to eight units without escapes, the usual key, is done here.

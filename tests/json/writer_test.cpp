@@ -188,6 +188,11 @@ TEST(Writer, EscapeOff) {
   JsonObject document = Parsed(R"({"k\"/":"a\"b\\c\td"})");
   EXPECT_EQ(document.ToJsonA("", false, false), "{\"k\"/\":\"a\"b\\c\td\"}");
   EXPECT_EQ(document.ToJsonA("", false, true), R"({"k\"\/":"a\"b\\c\td"})");
+  // A text longer than the writer's piece goes out in pieces, raw as well.
+  std::string text = testing::Cat({std::string(1500, 'x'), "\\\"/", std::string(1500, 'y')});
+  JsonObject longText = Parsed(testing::Cat({"[\"", text, "\"]"}));
+  EXPECT_EQ(longText.ToJsonA("", false, false),
+            testing::Cat({"[\"", std::string(1500, 'x'), "\"/", std::string(1500, 'y'), "\"]"}));
 }
 
 TEST(Writer, SmallCapacityGrows) {
