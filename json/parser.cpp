@@ -26,6 +26,7 @@ class Parser : private TreeBuilder {
   std::int32_t StepArray(std::int32_t& i);
   std::int32_t StepObject(std::int32_t& i);
   bool PlainMember(std::int32_t& i, std::int32_t* code);
+  std::uint64_t PlainNumberToken(std::int32_t g, std::int32_t* end) const;
   // Not inlined: inside StepArray it slowed the other documents' arrays by some 5 %.
   [[gnu::noinline]] bool ShortNumber(std::int32_t& i, ValueNode* array, std::int32_t* code);
   // One short number element of ShortNumber's run.
@@ -260,16 +261,30 @@ bool Parser::PlainMember(std::int32_t& i, std::int32_t* code) {
     *code = Open(g, c == u'{' ? kObject : kArray);
     return true;
   }
+  std::uint64_t packed = 0;
   if (IsQuote(c) ? !ScanString(end, &escaped) : kInObject[c] != kOrdinary) return false;
-  if (!IsQuote(c)) end = SkipOrdinary(g, kInObject);
+  if (!IsQuote(c) && !(packed = PlainNumberToken(g, &end))) end = SkipOrdinary(g, kInObject);
   at = SkipSomeBlanks(end);
   if (at >= length_ || (s_[at] != u',' && s_[at] != u'}')) return false;
   i = at;
   stack_.Top().state = s_[at] == u',' ? kExpectKey : kExpectValue;
-  *code = Store(g, end - g, escaped, stack_.Top().node);
+  ValueNode* object = stack_.Top().node;
+  *code = packed ? StorePackedValue(g, packed, object) : Store(g, end - g, escaped, object);
   keyStart_ = -1;
   if (*code == kOk && s_[at] == u'}') *code = Close(at);
   return true;
+}
+
+// A number of the packed form that is the whole ordinary token at g: its packed form, *end set
+// behind it; 0 for any other token. Its digits are read once, not found first and read again.
+std::uint64_t Parser::PlainNumberToken(std::int32_t g, std::int32_t* end) const {
+  char16_t c = s_[g];
+  if (!((c >= u'0' && c <= u'9') || c == u'-')) return 0;
+  std::uint64_t packed = 0;
+  std::int32_t n = ScanPlainNumber(s_ + g, length_ - g, &packed);
+  if (n == 0 || (g + n < length_ && kInObject[s_[g + n]] == kOrdinary)) return 0;
+  *end = g + n;
+  return packed;
 }
 
 // A short number element at i (see ScanShortNumber) with only blanks up to its ',' or ']',

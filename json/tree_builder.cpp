@@ -55,6 +55,18 @@ std::int32_t TreeBuilder::StoreNumber(std::int32_t g, const char* chars, std::in
   return kOk;
 }
 
+std::int32_t TreeBuilder::StorePackedValue(std::int32_t g, std::uint64_t packed,
+                                           ValueNode* container) {
+  ValueNode* node = NewParsedNode(PackedIsInteger(packed) ? kInteger : kDouble);
+  if (!node) return Fail(kNoMemory, g);
+  node->value.bits = packed;
+  if (!AddPending(container, node)) {
+    FreeSubtree(arena_, node);
+    return Fail(kNoMemory, g);
+  }
+  return kOk;
+}
+
 std::int32_t TreeBuilder::Store(std::int32_t g, std::int32_t n, bool escaped,
                                 ValueNode* container) {
   std::int32_t code = kOk;

@@ -63,6 +63,8 @@ class TreeBuilder : protected Scanner {
     child.cell = packed;
     return children_.Push(child) ? kOk : Fail(kNoMemory, g);
   }
+  // Stores a packed number, the token at g, into container: what Store does for its token.
+  std::int32_t StorePackedValue(std::int32_t g, std::uint64_t packed, ValueNode* container);
   // Stores the token of n units at g into container (under the pending key for an object), or
   // into the target itself when container is nullptr (a top-level scalar).
   std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
