@@ -50,9 +50,15 @@ class Script {
   void Put(std::u16string entry) { log_.entries.push_back(std::move(entry)); }
   void Put(bool value) { Put(std::u16string(1, value ? u'1' : u'0')); }
   void Put(std::int64_t value) { Put(Number(value)); }
+  // The model wrote a text of over 1024 units without escapes through a null table: such a
+  // write is logged escaped on both sides.
   void PutWritten(const JsonNode& node, std::u16string_view path, bool pretty, bool escape) {
-    std::u16string text = node.ToJsonW(path, pretty, escape);
-    Put(escape ? WithEmptyKeys(std::move(text)) : std::move(text));
+    std::u16string text = node.ToJsonW(path, pretty, true);
+    if (!escape && text.size() <= 1024) {
+      Put(node.ToJsonW(path, pretty, false));
+      return;
+    }
+    Put(WithEmptyKeys(std::move(text)));
   }
   void PutDouble(const JsonNode& node, const std::string& path) {
     std::int64_t whole = node.GetInt64A(path);
