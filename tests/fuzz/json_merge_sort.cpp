@@ -40,9 +40,13 @@ void CheckSameMembers(std::vector<const kestrave::json::ValueNode*> before,
   if (before != after) Fail("sorting lost or repeated a member");
 }
 
+// The keys are read through the path the sort took: the W form of a path's bytes is another
+// path when they are not ASCII.
 void CheckKeyOrder(const JsonNode& node, const std::string& path, bool descending, bool noCase) {
+  std::vector<JsonNode> members;
+  node.GetChildrenA(path, members);
   std::vector<std::u16string> keys;
-  node.GetKeysW(WideBytes(path), keys);
+  for (const JsonNode& member : members) keys.push_back(member.GetKeyW(u""));
   auto compare =
       noCase ? kestrave::json::platform::CompareTextNoCase : kestrave::json::platform::CompareText;
   for (std::size_t i = 1; i < keys.size(); ++i) {
