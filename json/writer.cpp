@@ -118,8 +118,10 @@ class Builder {
     used_ += Escape(piece, table, Reserve(piece.size() * 2));  // every unit may double
   }
   // Writes text at to with the escapes of table (none when it is nullptr); returns the units
-  // written. A text of up to eight units without escapes, the usual key, is done here.
-  static std::size_t Escape(std::u16string_view text, const EscapeTable* table, char16_t* to) {
+  // written. A text of up to eight units without escapes, the usual key, is done here. Inlined
+  // into its callers: out of line it cost compact writing some 5 %.
+  [[gnu::always_inline]] static std::size_t Escape(std::u16string_view text,
+                                                   const EscapeTable* table, char16_t* to) {
     if (!table) {
       CopyItems(to, text.data(), text.size());
       return text.size();
