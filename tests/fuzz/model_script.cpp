@@ -53,12 +53,13 @@ class Script {
   // The model wrote a text of over 1024 units without escapes through a null table: such a
   // write is logged escaped on both sides.
   void PutWritten(const JsonNode& node, std::u16string_view path, bool pretty, bool escape) {
-    std::u16string text = node.ToJsonW(path, pretty, true);
+    // Measured in the model's spelling, so that both sides choose alike.
+    std::u16string text = WithEmptyKeys(node.ToJsonW(path, pretty, true));
     if (!escape && text.size() <= 1024) {
       Put(node.ToJsonW(path, pretty, false));
       return;
     }
-    Put(WithEmptyKeys(std::move(text)));
+    Put(std::move(text));
   }
   void PutDouble(const JsonNode& node, const std::string& path) {
     std::int64_t whole = node.GetInt64A(path);
