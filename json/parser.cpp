@@ -59,27 +59,14 @@ std::int32_t Parser::Run(std::int32_t* errorPosition) {
 
 std::int32_t Parser::Open(std::int32_t i, std::int32_t kind) {
   std::int32_t state = kind == kObject ? kExpectKey : kExpectValue;
-  if (stack_.Empty()) {
-    if (Kind(target_) != kind) {
-      bool made = kind == kObject ? ToObject(arena_, target_) : ToArray(arena_, target_);
-      if (!made) return Fail(kNoMemory, i);
+  if (!stack_.Empty()) {
+    Frame& top = stack_.Top();
+    if (top.state != kExpectValue) return Fail(kStructure, i);
+    if (Kind(top.node) == kObject && (keyStart_ < 0 || keyLength_ <= 0)) {
+      return Fail(kStructure, i);
     }
-    return stack_.Push({target_, state, children_.Size()}) ? kOk : Fail(kNoMemory, i);
   }
-  Frame& top = stack_.Top();
-  if (top.state != kExpectValue) return Fail(kStructure, i);
-  if (Kind(top.node) == kObject && (keyStart_ < 0 || keyLength_ <= 0)) {
-    return Fail(kStructure, i);
-  }
-  ValueNode* container = top.node;
-  // The container gets its storage when it closes, sized for its children.
-  ValueNode* node = NewParsedNode(kind);
-  if (!node) return Fail(kNoMemory, i);
-  if (!AddPending(container, node)) {
-    FreeSubtree(arena_, node);
-    return Fail(kNoMemory, i);
-  }
-  return stack_.Push({node, state, children_.Size()}) ? kOk : Fail(kNoMemory, i);
+  return OpenContainer(i, kind, state);
 }
 
 std::int32_t Parser::Step(std::int32_t& i) {
@@ -328,6 +315,13 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
   if (!target || !arena || (zeroUnitsFail && text.empty())) return kNoTarget;
   text = text.substr(0, FindNul(text));
   if (!Parent(target)) arena->NoteText(text.size());
+  // Standard JSON, the usual input, goes the strict reader's quicker way first.
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first < text.size() && (text[first] == u'{' || text[first] == u'[') &&
+      ReadStrict(arena, target, text, options)) {
+    return kOk;
+  }
   Parser parser(arena, target, text.data(), static_cast<std::int32_t>(text.size()), options);
   return parser.Run(errorPosition);
 }

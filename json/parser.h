@@ -14,6 +14,10 @@ namespace kestrave::json::detail {
 std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text,
                        bool zeroUnitsFail, std::int32_t options, std::int32_t* errorPosition);
 
+// Reads standard JSON (an object or array at the top) into target, as the lenient parser would;
+// false, with target cleared, for any other text, which the lenient parser then reads.
+bool ReadStrict(Arena* arena, ValueNode* target, std::u16string_view text, std::int32_t options);
+
 // Resolves the escapes of a key (prevIsText false) or of a quoted string token in place-free
 // form: in to out, returning the units written. out must hold in.size() units.
 std::size_t Unescape(std::u16string_view in, char16_t* out, std::int32_t options);

@@ -190,6 +190,24 @@ bool TreeBuilder::AddPending(ValueNode* container, ValueNode* node) {
   return children_.Push(child);
 }
 
+std::int32_t TreeBuilder::OpenContainer(std::int32_t i, std::int32_t kind, std::int32_t state) {
+  if (stack_.Empty()) {
+    if (Kind(target_) != kind) {
+      bool made = kind == kObject ? ToObject(arena_, target_) : ToArray(arena_, target_);
+      if (!made) return Fail(kNoMemory, i);
+    }
+    return stack_.Push({target_, state, children_.Size()}) ? kOk : Fail(kNoMemory, i);
+  }
+  // The container gets its storage when it closes, sized for its children.
+  ValueNode* node = NewParsedNode(kind);
+  if (!node) return Fail(kNoMemory, i);
+  if (!AddPending(stack_.Top().node, node)) {
+    FreeSubtree(arena_, node);
+    return Fail(kNoMemory, i);
+  }
+  return stack_.Push({node, state, children_.Size()}) ? kOk : Fail(kNoMemory, i);
+}
+
 std::int32_t TreeBuilder::Close(std::int32_t i) {
   Frame frame = stack_.Top();
   std::size_t count = children_.Size() - frame.firstChild;

@@ -68,6 +68,9 @@ class TreeBuilder : protected Scanner {
   // Stores the token of n units at g into container (under the pending key for an object), or
   // into the target itself when container is nullptr (a top-level scalar).
   std::int32_t Store(std::int32_t g, std::int32_t n, bool escaped, ValueNode* container);
+  // Opens a container of the kind at i in state: the target itself at the top level, else a
+  // new node pending in the container on top (under the pending key for an object).
+  std::int32_t OpenContainer(std::int32_t i, std::int32_t kind, std::int32_t state);
   // The container on top closes at i: it takes its pending children.
   std::int32_t Close(std::int32_t i);
   // node waits for container to close (under the pending key for an object).

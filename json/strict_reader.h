@@ -1,0 +1,216 @@
+// The strict reader: standard JSON only (an object or an array at the top, RFC 8259's grammar,
+// keys without escapes), read in one tight pass and handed to a sink. It answers false on
+// anything else, or when the sink cannot take a value; the caller then frees what the sink made
+// and parses the text again with the lenient parser, which gives every other form its meaning,
+// its error and its position.
+#pragma once
+
+#include <cstdint>
+
+#include "json/number_reader.h"
+#include "json/scanner.h"
+
+namespace kestrave::json::detail {
+
+// A sink takes what the reader finds, in document order; each call answers false to stop it:
+//   bool Begin(std::int32_t at, bool object)        an object or array opens at at
+//   bool Key(std::int32_t start, std::int32_t n)    a member's key: n units at start, unescaped
+//   bool String(std::int32_t g, std::int32_t n, bool escaped)  the token of n units at g, quotes
+//                                                   included; escaped when it holds a backslash
+//   bool Number(std::int32_t g, std::int32_t n, std::uint64_t packed, bool isDouble)
+//                                                   packed is 0 when the literal is not of the
+//                                                   packed form
+//   bool Literal(std::int32_t g, std::int32_t n)    true, false or null
+//   bool End(std::int32_t at)                       the container on top closes at at
+//   bool InObject()                                 whether the container on top is an object
+//   bool Outside()                                  whether no container is open
+template <typename Sink>
+class StrictReader : public Sink {
+ public:
+  using Sink::Sink;
+
+  bool Read() {
+    std::int32_t i = Blanks(0);
+    if (i >= length_ || (s_[i] != u'{' && s_[i] != u'[')) return false;
+    if (!this->Begin(i, s_[i] == u'{')) return false;
+    for (++i;;) {
+      // A container has just opened: it may close at once.
+      i = Blanks(i);
+      if (i >= length_) return false;
+      if (s_[i] == (this->InObject() ? u'}' : u']')) {
+        i = AfterValue(i);
+        if (i <= 0) return i == 0;
+      }
+      // Members or elements, separated by commas, up to the close of a container or an open.
+      for (;;) {
+        if (this->InObject() && (i = MemberKey(i)) < 0) return false;
+        const char16_t c = s_[i];
+        if (c == u'{' || c == u'[') {
+          if (!this->Begin(i, c == u'{')) return false;
+          ++i;
+          break;
+        }
+        if ((i = Scalar(i)) < 0) return false;
+        i = AfterValue(i);
+        if (i <= 0) return i == 0;
+      }
+    }
+  }
+
+ private:
+  using Sink::length_;
+  using Sink::s_;
+
+  // The first unit from i on that is no blank; most tokens follow the one before directly.
+  std::int32_t Blanks(std::int32_t i) const {
+    return i < length_ && s_[i] > u' ' ? i : this->SkipBlanks(i);
+  }
+
+  // After a value that ends before i: behind a comma, the next member or element (the position
+  // of its first unit); the containers that close there are closed. 0 when the root has closed
+  // with only blanks behind it, -1 for anything else.
+  std::int32_t AfterValue(std::int32_t i) {
+    for (;;) {
+      i = Blanks(i);
+      if (i >= length_) return -1;
+      const char16_t c = s_[i];
+      if (c == u',') {
+        i = Blanks(i + 1);
+        return i < length_ ? i : -1;
+      }
+      if (c != (this->InObject() ? u'}' : u']') || !this->End(i)) return -1;
+      if (this->Outside()) return Blanks(i + 1) == length_ ? 0 : -1;
+      ++i;
+    }
+  }
+
+  // A member's key at i, its colon and the blanks behind it: the position of the value.
+  std::int32_t MemberKey(std::int32_t i) {
+    if (s_[i] != u'"') return -1;
+    bool escaped = false;
+    const std::int32_t end = StringEnd(i + 1, &escaped);
+    if (end <= i + 1 || escaped || !this->Key(i + 1, end - i - 1)) return -1;
+    i = Blanks(end + 1);
+    if (i >= length_ || s_[i] != u':') return -1;
+    i = Blanks(i + 1);
+    return i < length_ ? i : -1;
+  }
+
+  // A string, number or literal at i: the position behind it, -1 when it is none.
+  std::int32_t Scalar(std::int32_t i) {
+    const char16_t c = s_[i];
+    if (c == u'"') {
+      bool escaped = false;
+      const std::int32_t end = StringEnd(i + 1, &escaped);
+      if (end < 0 || !this->String(i, end + 1 - i, escaped)) return -1;
+      return end + 1;
+    }
+    if (c == u'-' || (c >= u'0' && c <= u'9')) return NumberToken(i);
+    const char* word = c == u't' ? "true" : c == u'f' ? "false" : c == u'n' ? "null" : nullptr;
+    if (!word) return -1;
+    std::int32_t n = 0;
+    for (; word[n]; ++n) {
+      if (i + n >= length_ || s_[i + n] != static_cast<char16_t>(word[n])) return -1;
+    }
+    return this->Literal(i, n) ? i + n : -1;
+  }
+
+  std::int32_t NumberToken(std::int32_t i) {
+    std::uint64_t packed = 0;
+    std::int32_t n = ScanPlainNumber(s_ + i, length_ - i, &packed);
+    bool isDouble = false;
+    if (n == 0) {
+      packed = 0;
+      if ((n = StandardNumber(i, &isDouble)) <= 0) return -1;
+    }
+    return this->Number(i, n, packed, isDouble) ? i + n : -1;
+  }
+
+  // The length of the number of the standard grammar at i, -1 when there is none.
+  std::int32_t StandardNumber(std::int32_t i, bool* isDouble) const {
+    std::int32_t k = i + (s_[i] == u'-');
+    if (k >= length_ || !IsDigit(s_[k])) return -1;
+    k = s_[k] == u'0' ? k + 1 : Digits(k);
+    if (k < length_ && s_[k] == u'.') {
+      if (k + 1 >= length_ || !IsDigit(s_[k + 1])) return -1;
+      k = Digits(k + 1);
+      *isDouble = true;
+    }
+    if (k < length_ && (s_[k] == u'e' || s_[k] == u'E')) {
+      ++k;
+      if (k < length_ && (s_[k] == u'+' || s_[k] == u'-')) ++k;
+      if (k >= length_ || !IsDigit(s_[k])) return -1;
+      k = Digits(k);
+      *isDouble = true;
+    }
+    return k - i;
+  }
+  static bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+  std::int32_t Digits(std::int32_t k) const {
+    while (k < length_ && IsDigit(s_[k])) ++k;
+    return k;
+  }
+
+  // The closing quote of the string whose units start at i, -1 when the text ends first or the
+  // string holds a control unit or an escape of another form than the standard ones.
+  std::int32_t StringEnd(std::int32_t i, bool* escaped) const {
+    for (;;) {
+      i = SkipStandardText(i);
+      if (i >= length_) return -1;
+      const char16_t c = s_[i];
+      if (c == u'"') return i;
+      if (c < 0x20) return -1;
+      if (c == u'\\') {
+        if ((i = EscapeEnd(i)) < 0) return -1;
+        *escaped = true;
+        continue;
+      }
+      ++i;
+    }
+  }
+  std::int32_t EscapeEnd(std::int32_t i) const {
+    if (i + 1 >= length_) return -1;
+    switch (s_[i + 1]) {
+      case u'"':
+      case u'\\':
+      case u'/':
+      case u'b':
+      case u'f':
+      case u'n':
+      case u'r':
+      case u't':
+        return i + 2;
+      case u'u':
+        if (i + 6 > length_) return -1;
+        for (std::int32_t k = i + 2; k < i + 6; ++k) {
+          const char16_t h = s_[k];
+          if (!IsDigit(h) && !(h >= u'a' && h <= u'f') && !(h >= u'A' && h <= u'F')) return -1;
+        }
+        return i + 6;
+      default:
+        return -1;
+    }
+  }
+  // Steps over units that are neither a quote, a backslash nor a control unit, eight at a time
+  // with SSE2; it may stop before such a unit near the end of the text.
+  std::int32_t SkipStandardText(std::int32_t i) const {
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi16(u'"');
+    const __m128i backslashes = _mm_set1_epi16(u'\\');
+    const __m128i controls = _mm_set1_epi16(0x1F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= length_; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
+      __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi16(v, quotes), _mm_cmpeq_epi16(v, backslashes)),
+          _mm_cmpeq_epi16(_mm_subs_epu16(v, controls), zero));
+      if (auto hit = static_cast<unsigned>(_mm_movemask_epi8(special))) {
+        return i + static_cast<std::int32_t>(__builtin_ctz(hit)) / 2;
+      }
+    }
+#endif
+    return i;
+  }
+};
+
+}  // namespace kestrave::json::detail
