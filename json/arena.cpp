@@ -113,7 +113,7 @@ void Arena::Release(Arena* arena) {
 }
 
 void* Arena::AllocateSlow(std::size_t bytes) {
-  if (bytes > kClassLimit) return AllocateLarge(bytes);
+  if (bytes > kClassLimit) return AllocateLarge(bytes, false);
   std::size_t classBytes = 0;
   int index = ClassOf(bytes, &classBytes);
   if (void* block = freeLists_[index]) {
@@ -143,16 +143,32 @@ void* Arena::AllocateFromChunk(std::size_t bytes) {
   return static_cast<char*>(memory) + header;
 }
 
-void* Arena::AllocateLarge(std::size_t bytes) {
-  void* memory = platform::HeapAllocZero(sizeof(Large) + bytes);
+void* Arena::AllocateLarge(std::size_t bytes, bool zero) {
+  void* memory = zero ? platform::HeapAllocZero(sizeof(Large) + bytes)
+                      : platform::HeapAllocRaw(sizeof(Large) + bytes);
   if (!memory) return nullptr;
   auto* large = static_cast<Large*>(memory);
   large->bytes = bytes;
+  large->prev = nullptr;
   large->next = large_;
   if (large_) large_->prev = large;
   large_ = large;
   heapBytes_ += sizeof(Large) + bytes;
   return large + 1;
+}
+
+void* Arena::ShrinkLarge(void* block, std::size_t bytes) {
+  Large* large = static_cast<Large*>(block) - 1;
+  Large* prev = large->prev;
+  Large* next = large->next;
+  std::size_t before = large->bytes;
+  auto* moved = static_cast<Large*>(platform::HeapResize(large, sizeof(Large) + bytes));
+  if (!moved) return nullptr;
+  (prev ? prev->next : large_) = moved;
+  if (next) next->prev = moved;
+  moved->bytes = bytes;
+  heapBytes_ = heapBytes_ - before + bytes;
+  return moved + 1;
 }
 
 void Arena::Free(void* block, std::size_t bytes) {

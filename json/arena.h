@@ -23,8 +23,9 @@ class Arena {
 
   // A zero-filled block of at least bytes, 8-aligned, or nullptr.
   void* Allocate(std::size_t bytes) {
+    if (bytes > kClassLimit) return AllocateLarge(bytes, true);  // zeroed by the heap
     void* block = AllocateRaw(bytes);
-    if (block && bytes <= kClassLimit) std::memset(block, 0, bytes);  // larger ones come zeroed
+    if (block) std::memset(block, 0, bytes);
     return block;
   }
   // The same without the zero-fill, for callers that write every byte.
@@ -42,6 +43,11 @@ class Arena {
   }
   // Gives back a block made by Allocate with the same size.
   void Free(void* block, std::size_t bytes);
+  // Blocks of more bytes than this come from the heap one by one.
+  static constexpr std::size_t kLargeAbove = 32 * 1024;
+  // A block of more than kLargeAbove bytes made smaller, to bytes (more than kLargeAbove as
+  // well); it may move. nullptr when the heap fails, the block staying as it was.
+  void* ShrinkLarge(void* block, std::size_t bytes);
   // Bytes held from the heap.
   std::size_t HeapBytes() const { return heapBytes_; }
   // Length of the longest text parsed into the tree's root, a guess of its written size.
@@ -55,11 +61,11 @@ class Arena {
   struct Large;
   static constexpr int kClassCount = 71;
   static constexpr std::size_t kSmallLimit = 512;
-  static constexpr std::size_t kClassLimit = 32 * 1024;
+  static constexpr std::size_t kClassLimit = kLargeAbove;
 
   void* AllocateSlow(std::size_t bytes);
   void* AllocateFromChunk(std::size_t bytes);
-  void* AllocateLarge(std::size_t bytes);
+  void* AllocateLarge(std::size_t bytes, bool zero);
 
   Arena* nextDetached_ = nullptr;
   Chunk* chunks_ = nullptr;

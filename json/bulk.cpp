@@ -4,6 +4,7 @@
 #include "json/path.h"
 #include "json/pod_stack.h"
 #include "json/sort.h"
+#include "json/tape.h"
 
 namespace kestrave::json {
 
@@ -90,7 +91,7 @@ bool MergeObjects(Arena* arena, ValueNode* target, const ValueNode* source, bool
     }
     const ValueNode* member = Items(members)[step.next++];
     KeyRef key = KeyOfNode(member);
-    ValueNode* existing = FindMember(step.target->value.table, key);
+    ValueNode* existing = FindMember(TableOf(step.target), key);
     if (existing && Kind(existing) == kObject && Kind(member) == kObject) {
       if (!steps.Push({existing, member, 0, false})) return false;
       continue;
@@ -120,8 +121,9 @@ bool Merge(Arena* arena, ValueNode* target, ValueNode* source, bool addMissing) 
 // Replaces keys by the member names of an object with a container; returns their count.
 template <typename Text, typename Convert>
 std::int32_t ListKeys(const ValueNode* node, std::vector<Text>& keys, Convert convert) {
-  if (!node || Kind(node) != kObject || !node->value.table) return 0;
-  const NodeList& order = node->value.table->order;
+  const MemberTable* table = node && Kind(node) == kObject ? TableOf(node) : nullptr;
+  if (!table) return 0;
+  const NodeList& order = table->order;
   std::vector<Text> listed;
   listed.reserve(static_cast<std::size_t>(order.count));
   for (std::int32_t i = 0; i < order.count; ++i) {
@@ -152,6 +154,7 @@ bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   if (!node || Kind(node) != kArray || !node->value.list) return false;
+  if (IsLazy(node) && !Unfold(node)) return false;
   if (HasCells(node) && !SpreadCells(arena, node)) return false;
   NodeList* list = node->value.list;
   if (index < 0 || index >= list->count) return false;
@@ -360,7 +363,7 @@ bool JsonNode::SortMembersW(std::u16string_view path, std::int32_t descending,
                             std::int32_t ignoreCase) const {
   Guard hold(*this);
   ValueNode* node = ReadAt(node_, path);
-  if (!node || Kind(node) != kObject || !node->value.table) return false;
+  if (!node || Kind(node) != kObject || !TableOf(node)) return false;
   auto compareKeys = ignoreCase ? platform::CompareTextNoCase : platform::CompareText;
   bool swapped = descending & 1;
   SortList(&node->value.table->order, [&](const ValueNode* a, const ValueNode* b) {
@@ -378,6 +381,7 @@ void JsonNode::SortW(std::u16string_view path, CompareFn compare, std::intptr_t 
   Guard hold(*this);
   ValueNode* node = ReadAt(node_, path);
   if (!node || !compare) return;
+  if (IsLazy(node) && !Unfold(node)) return;
   if (HasCells(node) && !SpreadCells(ArenaOf(node), node)) return;
   NodeList* list = Kind(node) == kArray                         ? node->value.list
                    : Kind(node) == kObject && node->value.table ? &node->value.table->order

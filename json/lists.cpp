@@ -1,6 +1,7 @@
 // Node lists: the elements of an array and the order list of an object, and the adoption of
 // an array's parsed elements.
 #include "json/copy.h"
+#include "json/tape.h"
 #include "json/tree.h"
 
 namespace kestrave::json::detail {
@@ -201,6 +202,7 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
 }
 
 const NodeList* ChildList(const ValueNode* node) {
+  if (IsLazy(node) && !Unfold(const_cast<ValueNode*>(node))) return nullptr;
   if (Kind(node) == kArray) {
     // Reading an element as a node makes nodes of the cells: the tree keeps its meaning.
     if (HasCells(node) && !SpreadCells(ArenaOf(node), const_cast<ValueNode*>(node))) {
@@ -213,6 +215,7 @@ const NodeList* ChildList(const ValueNode* node) {
 }
 
 std::int32_t ChildCount(const ValueNode* node) {
+  if (IsLazy(node)) return static_cast<std::int32_t>(ContainerCount(LazyCell(node)));
   if (HasCells(node)) return CellCount(node);
   if (Kind(node) == kArray) return node->value.list ? node->value.list->count : 0;
   if (Kind(node) == kObject && node->value.table) return node->value.table->order.count;

@@ -5,6 +5,7 @@
 #include "json/number.h"
 #include "json/parser.h"
 #include "json/path.h"
+#include "json/tape.h"
 #include "json/writer.h"
 
 namespace kestrave::json {
@@ -186,8 +187,7 @@ bool JsonNode::RemoveMemberW(std::u16string_view path, std::u16string_view key) 
   Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   ValueNode* removed = nullptr;
-  if (!node || Kind(node) != kObject ||
-      !DeleteMember(arena, node->value.table, KeyOf(key), &removed)) {
+  if (!node || Kind(node) != kObject || !DeleteMember(arena, TableOf(node), KeyOf(key), &removed)) {
     return false;
   }
   FreeSubtree(arena, removed);
@@ -240,7 +240,7 @@ JsonNode JsonNode::GetMemberW(std::u16string_view path, std::u16string_view key)
   Guard hold(*this);
   const ValueNode* node = ReadAt(node_, path);
   if (!node || Kind(node) != kObject) return JsonNode();
-  ValueNode* member = FindMember(node->value.table, KeyOf(key));
+  ValueNode* member = FindMember(TableOf(node), KeyOf(key));
   return member ? Near(member) : JsonNode();
 }
 

@@ -3,6 +3,7 @@
 #include "json/copy.h"
 #include "json/number.h"
 #include "json/pod_stack.h"
+#include "json/tape.h"
 #include "json/tree.h"
 
 namespace kestrave::json::detail {
@@ -20,7 +21,9 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       if (!IsPacked(node->value.bits)) FreeNumberText(arena, node->value.number);
       break;
     case kArray:
-      if (HasCells(node)) {
+      if (IsLazy(node)) {
+        ReleaseLazy(node);
+      } else if (HasCells(node)) {
         arena->Free(CellsOf(node), CellBytes(CellCount(node)));
       } else if (NodeList* list = node->value.list; list && list != SharedEmptyList()) {
         ValueNode** items = Items(list);
@@ -32,7 +35,9 @@ void ReleaseValue(Arena* arena, ValueNode* node, ValueNode** stack) {
       }
       break;
     case kObject:
-      if (MemberTable* table = node->value.table) {
+      if (IsLazy(node)) {
+        ReleaseLazy(node);
+      } else if (MemberTable* table = node->value.table) {
         ValueNode** members = Items(&table->order);
         for (std::int32_t i = 0; i < table->order.count; ++i) {
           ValueNode* member = members[i];
@@ -266,7 +271,8 @@ void AssignNull(Arena* arena, ValueNode* node) {
 void TakeValue(Arena* arena, ValueNode* node, ValueNode* donor) {
   SetKind(node, Kind(donor));
   node->value = donor->value;
-  if (const NodeList* children = HasCells(node) ? nullptr : ChildList(node)) {
+  // A lazy value has no child nodes to point at node.
+  if (const NodeList* children = HasCells(node) || IsLazy(node) ? nullptr : ChildList(node)) {
     for (std::int32_t i = 0; i < children->count; ++i) SetParent(Items(children)[i], node);
   }
   donor->value.bits = 0;
@@ -285,6 +291,7 @@ bool AssignCopy(Arena* arena, ValueNode* node, const ValueNode* source) {
 
 bool EnsureObject(Arena* arena, ValueNode* object) {
   if (Kind(object) != kObject) return ToObject(arena, object, 0);
+  if (IsLazy(object)) return Unfold(object);
   if (!object->value.table) return (object->value.table = NewTable(arena, 0)) != nullptr;
   return true;
 }
@@ -310,6 +317,7 @@ bool MakeGrowable(Arena* arena, ValueNode* array) {
 
 bool EnsureArray(Arena* arena, ValueNode* array) {
   if (Kind(array) != kArray) return ToArray(arena, array, 0);
+  if (IsLazy(array) && !Unfold(array)) return false;
   if (HasCells(array)) return SpreadCells(arena, array);
   if (array->value.list && IsFixed(array->value.list)) return MakeGrowable(arena, array);
   if (!array->value.list || array->value.list == SharedEmptyList()) {

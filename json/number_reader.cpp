@@ -37,9 +37,8 @@ std::uint32_t FourDigits(const char16_t* units) {
          (units[3] - u'0');
 }
 
-// Reads the run of digits at units[k] on into *digits (as decimal digits appended to it), eight
-// or four at a time where it can: a digit at a time, each step waits for the one before.
-// Returns where the run ends. Digits beyond 18 in all make *digits meaningless, not undefined.
+}  // namespace
+
 std::int32_t ReadDigits(const char16_t* units, std::int32_t k, std::int32_t available,
                         std::uint64_t* digits) {
   std::uint64_t value = *digits;
@@ -63,14 +62,10 @@ std::int32_t ReadDigits(const char16_t* units, std::int32_t k, std::int32_t avai
   for (; k + 4 <= available && AllDigits(units + k); k += 4) {
     value = value * 10000 + FourDigits(units + k);
   }
-  for (; k < available && units[k] >= u'0' && units[k] <= u'9'; ++k) {
-    value = value * 10 + (units[k] - u'0');
-  }
+  for (unsigned d; k < available && (d = units[k] - 0u - u'0') <= 9; ++k) value = value * 10 + d;
   *digits = value;
   return k;
 }
-
-}  // namespace
 
 bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble) {
   if (n == 0) return false;

@@ -9,6 +9,12 @@ namespace kestrave::json::detail {
 // Longest number token the array reader copies in the same pass as it finds its end.
 inline constexpr std::int32_t kShortNumber = 32;
 
+// Reads the run of digits at units[k] on into *digits (as decimal digits appended to it), eight
+// or four at a time where it can: a digit at a time, each step waits for the one before.
+// Returns where the run ends. Digits beyond 18 in all make *digits meaningless, not undefined.
+std::int32_t ReadDigits(const char16_t* units, std::int32_t k, std::int32_t available,
+                        std::uint64_t* digits);
+
 // The lenient number check over n units, copying them to out as it goes; sets *isDouble for
 // tokens that read as doubles.
 bool CopyNumber(const char16_t* units, std::int32_t n, char* out, bool* isDouble);

@@ -313,15 +313,17 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
   if (!errorPosition) errorPosition = &scratchPosition;
   *errorPosition = 0;
   if (!target || !arena || (zeroUnitsFail && text.empty())) return kNoTarget;
-  text = text.substr(0, FindNul(text));
-  if (!Parent(target)) arena->NoteText(text.size());
-  // Standard JSON, the usual input, goes the strict reader's quicker way first.
+  // Standard JSON, the usual input, goes the strict reader's quicker way first. It refuses
+  // every NUL unit, so a text it reads ends at its end.
   std::size_t first = 0;
   while (first < text.size() && IsBlank(text[first])) ++first;
   if (first < text.size() && (text[first] == u'{' || text[first] == u'[') &&
       ReadStrict(arena, target, text, options)) {
+    if (!Parent(target)) arena->NoteText(text.size());
     return kOk;
   }
+  text = text.substr(0, FindNul(text));
+  if (!Parent(target)) arena->NoteText(text.size());
   Parser parser(arena, target, text.data(), static_cast<std::int32_t>(text.size()), options);
   return parser.Run(errorPosition);
 }

@@ -2,6 +2,7 @@
 
 #include "json/handle.h"
 #include "json/number.h"
+#include "json/tape.h"
 
 namespace kestrave::json::detail {
 
@@ -105,7 +106,7 @@ ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments) {
       node =
           (Kind(node) == kArray || Kind(node) == kObject) ? ChildAt(node, segment.index) : nullptr;
     } else {
-      node = Kind(node) == kObject ? FindMember(node->value.table, MakeKey(segment.key)) : nullptr;
+      node = Kind(node) == kObject ? FindMember(TableOf(node), MakeKey(segment.key)) : nullptr;
     }
   }
   return node;

@@ -23,6 +23,9 @@ void* HeapAllocZero(std::size_t bytes);
 // A block whose contents are left as they are, or nullptr.
 void* HeapAllocRaw(std::size_t bytes);
 void HeapFree(void* block);
+// The block made smaller (or larger), perhaps moved; nullptr when the heap fails, the block
+// staying as it was.
+void* HeapResize(void* block, std::size_t bytes);
 // Frees the conversion tables made on first use, if any.
 void ReleaseConstants();
 

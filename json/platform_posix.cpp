@@ -94,6 +94,7 @@ void PrepareHeap() {}
 void* HeapAllocZero(std::size_t bytes) { return std::calloc(1, bytes); }
 void* HeapAllocRaw(std::size_t bytes) { return std::malloc(bytes); }
 void HeapFree(void* block) { std::free(block); }
+void* HeapResize(void* block, std::size_t bytes) { return std::realloc(block, bytes); }
 
 std::u16string GbkToUtf16(std::string_view text) {
   std::u16string out(text.size(), u'\0');  // never more units than bytes

@@ -44,6 +44,10 @@ void HeapFree(void* block) {
   if (block) ::HeapFree(privateHeap, 0, block);
 }
 
+void* HeapResize(void* block, std::size_t bytes) {
+  return privateHeap ? HeapReAlloc(privateHeap, 0, block, bytes) : nullptr;
+}
+
 void ReleaseConstants() {}
 
 std::u16string GbkToUtf16(std::string_view text) {

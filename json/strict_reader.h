@@ -7,16 +7,22 @@
 
 #include <cstdint>
 
+#include "json/number.h"
 #include "json/number_reader.h"
 #include "json/scanner.h"
 
 namespace kestrave::json::detail {
 
 // A sink takes what the reader finds, in document order; each call answers false to stop it:
+//   char16_t* Room()                                where the units of the next key or string are
+//                                                   copied as they are scanned (its length and 8
+//                                                   units more)
 //   bool Begin(std::int32_t at, bool object)        an object or array opens at at
-//   bool Key(std::int32_t start, std::int32_t n)    a member's key: n units at start, unescaped
+//   bool Key(std::int32_t start, std::int32_t n)    a member's key: n units at start, unescaped,
+//                                                   copied to Room()
 //   bool String(std::int32_t g, std::int32_t n, bool escaped)  the token of n units at g, quotes
-//                                                   included; escaped when it holds a backslash
+//                                                   included, its units copied to Room() as
+//                                                   they stand; escaped when it holds a backslash
 //   bool Number(std::int32_t g, std::int32_t n, std::uint64_t packed, bool isDouble)
 //                                                   packed is 0 when the literal is not of the
 //                                                   packed form
@@ -69,7 +75,7 @@ class StrictReader : public Sink {
   // After a value that ends before i: behind a comma, the next member or element (the position
   // of its first unit); the containers that close there are closed. 0 when the root has closed
   // with only blanks behind it, -1 for anything else.
-  std::int32_t AfterValue(std::int32_t i) {
+  [[gnu::always_inline]] std::int32_t AfterValue(std::int32_t i) {
     for (;;) {
       i = Blanks(i);
       if (i >= length_) return -1;
@@ -88,10 +94,13 @@ class StrictReader : public Sink {
   std::int32_t MemberKey(std::int32_t i) {
     if (s_[i] != u'"') return -1;
     bool escaped = false;
-    const std::int32_t end = StringEnd(i + 1, &escaped);
+    const std::int32_t end = StringEnd(i + 1, &escaped, this->Room());
     if (end <= i + 1 || escaped || !this->Key(i + 1, end - i - 1)) return -1;
-    i = Blanks(end + 1);
-    if (i >= length_ || s_[i] != u':') return -1;
+    i = end + 1;
+    if (i >= length_ || s_[i] != u':') {
+      i = Blanks(i);
+      if (i >= length_ || s_[i] != u':') return -1;
+    }
     i = Blanks(i + 1);
     return i < length_ ? i : -1;
   }
@@ -101,7 +110,7 @@ class StrictReader : public Sink {
     const char16_t c = s_[i];
     if (c == u'"') {
       bool escaped = false;
-      const std::int32_t end = StringEnd(i + 1, &escaped);
+      const std::int32_t end = StringEnd(i + 1, &escaped, this->Room());
       if (end < 0 || !this->String(i, end + 1 - i, escaped)) return -1;
       return end + 1;
     }
@@ -116,6 +125,36 @@ class StrictReader : public Sink {
   }
 
   std::int32_t NumberToken(std::int32_t i) {
+    // The usual number of the packed form is read here, its whole part a digit a step (nine in
+    // 32 bits), its fraction by the number reader; any other goes to the general readers.
+    const bool negative = s_[i] == u'-';
+    const std::int32_t from = i + negative;
+    std::int32_t k = from;
+    std::uint32_t low = 0;
+    const std::int32_t nine = length_ - from > 9 ? from + 9 : length_;
+    for (unsigned d; k < nine && (d = s_[k] - 0u - u'0') <= 9; ++k) low = low * 10 + d;
+    std::uint64_t digits = low;
+    if (k - from == 9) {
+      for (unsigned d; k < length_ && k - from < 16 && (d = s_[k] - 0u - u'0') <= 9; ++k) {
+        digits = digits * 10 + d;
+      }
+    }
+    const std::int32_t whole = k - from;
+    if (whole > 0 && whole < 16 && (whole == 1 || s_[from] != u'0')) {
+      if (k >= length_ || (s_[k] != u'.' && s_[k] != u'e' && s_[k] != u'E')) {
+        return this->Number(i, k - i, MakePacked(digits, 0, negative), false) ? k : -1;
+      }
+      if (s_[k] == u'.') {
+        const std::int32_t end = ReadDigits(s_, k + 1, length_, &digits);
+        const std::int32_t fraction = end - k - 1;
+        if (fraction > 0 && static_cast<unsigned>(whole + fraction) <= kPackedMaxDigits &&
+            digits < kPackedDigitLimit &&
+            (end >= length_ || (s_[end] != u'e' && s_[end] != u'E'))) {
+          const auto packed = MakePacked(digits, static_cast<unsigned>(fraction), negative);
+          return this->Number(i, end - i, packed, true) ? end : -1;
+        }
+      }
+    }
     std::uint64_t packed = 0;
     std::int32_t n = ScanPlainNumber(s_ + i, length_ - i, &packed);
     bool isDouble = false;
@@ -152,19 +191,24 @@ class StrictReader : public Sink {
   }
 
   // The closing quote of the string whose units start at i, -1 when the text ends first or the
-  // string holds a control unit or an escape of another form than the standard ones.
-  std::int32_t StringEnd(std::int32_t i, bool* escaped) const {
+  // string holds a control unit or an escape of another form than the standard ones. Its units
+  // are copied to to as they are scanned.
+  [[gnu::always_inline]] std::int32_t StringEnd(std::int32_t i, bool* escaped, char16_t* to) const {
+    const std::int32_t start = i;
     for (;;) {
-      i = SkipStandardText(i);
+      i = CopyStandardText(i, to, start);
       if (i >= length_) return -1;
       const char16_t c = s_[i];
       if (c == u'"') return i;
       if (c < 0x20) return -1;
       if (c == u'\\') {
-        if ((i = EscapeEnd(i)) < 0) return -1;
+        const std::int32_t end = EscapeEnd(i);
+        if (end < 0) return -1;
+        for (; i < end; ++i) to[i - start] = s_[i];
         *escaped = true;
         continue;
       }
+      to[i - start] = c;
       ++i;
     }
   }
@@ -191,9 +235,10 @@ class StrictReader : public Sink {
         return -1;
     }
   }
-  // Steps over units that are neither a quote, a backslash nor a control unit, eight at a time
-  // with SSE2; it may stop before such a unit near the end of the text.
-  std::int32_t SkipStandardText(std::int32_t i) const {
+  // Copies the units from i on that are neither a quote, a backslash nor a control unit to to
+  // (which stands for the unit at start), eight at a time with SSE2 (eight are stored in every
+  // step); it may stop before such a unit near the end of the text.
+  std::int32_t CopyStandardText(std::int32_t i, char16_t* to, std::int32_t start) const {
 #if defined(__SSE2__)
     const __m128i quotes = _mm_set1_epi16(u'"');
     const __m128i backslashes = _mm_set1_epi16(u'\\');
@@ -201,9 +246,10 @@ class StrictReader : public Sink {
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= length_; i += 8) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
-      __m128i special = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi16(v, quotes), _mm_cmpeq_epi16(v, backslashes)),
-          _mm_cmpeq_epi16(_mm_subs_epu16(v, controls), zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - start)), v);
+      __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quotes), _mm_cmpeq_epi16(v, backslashes)),
+                       _mm_cmpeq_epi16(_mm_subs_epu16(v, controls), zero));
       if (auto hit = static_cast<unsigned>(_mm_movemask_epi8(special))) {
         return i + static_cast<std::int32_t>(__builtin_ctz(hit)) / 2;
       }

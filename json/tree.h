@@ -1,6 +1,8 @@
 // The node tree: nodes, member tables, node lists, the texts they own and the operations the
 // parser, the path access and the writer are built from. None of these takes a lock; the public
-// operation that calls them holds its handle's lock.
+// operation that calls them holds its handle's lock. A parsed container may still be lazy (its
+// children cells of the document's tape, tape.h): whatever reads an object's table or an array's
+// list goes through ChildList, TableOf, EnsureObject or EnsureArray, which unfold it first.
 #pragma once
 
 #include <cstddef>
@@ -93,6 +95,7 @@ struct ValueNode {
                          // bits holds the literal packed (IsPacked)
     NodeList* list;      // array, or nullptr when it has no container
     MemberTable* table;  // object, or nullptr when it has no container
+                         // (bits: cells of an array, HasCells; a lazy container, IsLazy)
   } value;
 };
 
@@ -298,6 +301,14 @@ inline ValueNode CellView(std::uint64_t cell) {
   view.value.bits = cell;
   return view;
 }
+// Lazy containers (tape.h): a parsed container whose children are still cells of its tape.
+inline bool IsLazy(const ValueNode* node) {
+  return Kind(node) >= kArray && (node->value.bits & 3) == 2;
+}
+// Makes nodes of a lazy container's children (one level); false when memory runs out, the
+// container staying lazy.
+bool Unfold(ValueNode* node);
+
 // A detached number node holding the packed literal.
 ValueNode* NewPackedNode(Arena* arena, std::uint64_t packed);
 // Makes nodes of an array's cells, in their order; false when memory runs out (the cells stay).
@@ -306,6 +317,7 @@ bool SpreadCells(Arena* arena, ValueNode* array);
 // node CellView makes of it, valid for the call, so that reading does not make nodes of cells.
 template <typename Visit>
 bool VisitChildren(const ValueNode* node, Visit visit) {
+  if (IsLazy(node) && !Unfold(const_cast<ValueNode*>(node))) return false;
   if (HasCells(node)) {
     const std::uint64_t* cells = CellsOf(node);
     for (std::int32_t i = 0, count = CellCount(node); i < count; ++i) {

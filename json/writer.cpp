@@ -7,6 +7,7 @@
 
 #include "json/copy.h"
 #include "json/pod_stack.h"
+#include "json/tape.h"
 
 namespace kestrave::json::detail {
 
@@ -58,6 +59,12 @@ class Builder {
     used_ += chars.size();
   }
   void PutPacked(std::uint64_t packed) { used_ += UnpackNumber(packed, Reserve(kPackedLength)); }
+  // Units that need no escape, of any length (a number literal's).
+  void PutPlain(std::u16string_view units) {
+    for (; units.size() > kPiece; units.remove_prefix(kPiece)) PutPlain(units.substr(0, kPiece));
+    CopyItems(Reserve(units.size()), units.data(), units.size());
+    used_ += units.size();
+  }
   void PutTabs(std::size_t count) {
     for (; count > kPiece; count -= kPiece) PutTabs(kPiece);
     char16_t* to = Reserve(count);
@@ -275,8 +282,13 @@ class Writer {
   }
 
   void Member(const ValueNode* member, std::int32_t index) {
+    MemberKey(TextView(member->key), index, stack_.Size());
+  }
+  // A member's key at depth (the containers open around it). Inlined into its callers, as the
+  // key writing within it is.
+  [[gnu::always_inline]] void MemberKey(std::u16string_view key, std::int32_t index,
+                                        std::size_t depth) {
     const EscapeTable* table = escape_ ? &kKeyEscapes : nullptr;
-    std::u16string_view key = TextView(member->key);
     // The parser refuses the key "", yet a decoded \u0000 or a caller's key may be empty: it
     // is written as the escape \u0000, which reads back as the empty key.
     if (key.empty() && table) {
@@ -291,7 +303,7 @@ class Writer {
       out_.Put(u',');
       NewLine();
     }
-    out_.PutTabs(stack_.Size());
+    out_.PutTabs(depth);
     out_.PutQuoted(key, table);
     out_.Put(u':');
   }
@@ -299,15 +311,23 @@ class Writer {
   void Close(const Frame& frame) {
     bool object = frame.object, empty = !frame.children || frame.children->count == 0;
     stack_.Pop();
+    CloseAt(object, empty, stack_.Size());
+  }
+  // The close of a container with depth containers open around it.
+  void CloseAt(bool object, bool empty, std::size_t depth) {
     if (!object) {
       out_.Put(u']');
       return;
     }
     if (pretty_) {
       if (!empty) NewLine();
-      out_.PutTabs(stack_.Size());
+      out_.PutTabs(depth);
     }
     out_.Put(u'}');
+  }
+  void OpenAt(bool object) {
+    out_.Put(object ? u'{' : u'[');
+    if (object && pretty_) NewLine();
   }
 
   bool Open(const ValueNode* node, const NodeList* children, bool object) {
@@ -337,6 +357,7 @@ class Writer {
         return true;
       }
       case kArray:
+        if (IsLazy(node)) return WriteTape(LazyCell(node));
         out_.Put(u'[');
         if (HasCells(node)) {
           const std::uint64_t* cells = CellsOf(node);
@@ -349,18 +370,95 @@ class Writer {
         }
         return Open(node, node->value.list, false);
       case kObject:
-        out_.Put(u'{');
-        if (pretty_) NewLine();
+        if (IsLazy(node)) return WriteTape(LazyCell(node));
+        OpenAt(true);
         return Open(node, ChildList(node), true);
       default:
         return true;
     }
   }
 
+  // A lazy container straight from its cells, in document order: the frames only count the
+  // children left in each open container.
+  bool WriteTape(const TapeCell* cell) {
+    const char16_t* texts = TapeOf(cell)->texts;
+    const std::size_t base = stack_.Size();
+    const EscapeTable* keys = escape_ ? &kKeyEscapes : nullptr;
+    tape_.Clear();
+    // The container open innermost is kept here, the ones around it on tape_.
+    TapeFrame top{0, 0, false};
+    bool inside = false;
+    for (;;) {
+      if (CellKind(cell) >= kArray) {
+        const bool object = CellKind(cell) == kObject;
+        OpenAt(object);
+        if (inside && !tape_.Push(top)) return false;
+        top = {ContainerCount(cell), 0, object};
+        inside = true;
+      } else {
+        TapeScalar(cell, texts);
+      }
+      ++cell;
+      if (!top.object) {
+        // A run of elements that are no containers (numbers of coordinates) goes here.
+        while (top.next > 0 && top.next < top.count && CellKind(cell) < kArray) {
+          out_.Put(u',');
+          TapeScalar(cell++, texts);
+          ++top.next;
+        }
+      }
+      // Close what is complete; then the next member or element, or the end.
+      while (top.next == top.count) {
+        CloseAt(top.object, top.count == 0, base + tape_.Size());
+        if (tape_.Empty()) return true;
+        top = tape_.Top();
+        tape_.Pop();
+      }
+      const std::uint32_t index = top.next++;
+      if (top.object && !pretty_) {
+        // A parsed key is never empty.
+        out_.PutKey(CellText(cell++, texts), index > 0, keys);
+      } else if (top.object) {
+        MemberKey(CellText(cell++, texts), static_cast<std::int32_t>(index),
+                  base + tape_.Size() + 1);
+      } else if (index > 0) {
+        out_.Put(u',');
+      }
+    }
+  }
+  void TapeScalar(const TapeCell* cell, const char16_t* texts) {
+    switch (CellKind(cell)) {
+      case kNull:
+        out_.PutAscii("null");
+        return;
+      case kDouble:
+      case kInteger:
+        if (cell->head & kInlineText) {
+          out_.PutPacked(cell->body);
+        } else {
+          out_.PutPlain(CellText(cell, texts));
+        }
+        return;
+      case kBoolean:
+        out_.PutAscii(cell->head & 0x100 ? "true" : "false");
+        return;
+      default:
+        out_.PutQuoted(CellText(cell, texts), escape_ ? &kValueEscapes : nullptr);
+        return;
+    }
+  }
+
+  struct TapeFrame {
+    std::uint32_t count;
+    std::uint32_t next;
+    bool object;
+  };
+
   Builder& out_;
   bool pretty_;
   bool escape_;
   PodStack<Frame> stack_;
+  PodStack<TapeFrame> tape_;
 };
 
 }  // namespace

@@ -330,6 +330,8 @@ TEST(Merging, DeepTextCostsItsOwnSize) {
     SCOPED_TRACE(depth);
     JsonObject document = Parsed(Nested(depth, "1"));
     std::string text = Nested(depth, "2");
+    // Measured on the tree as nodes, which a merge makes of the levels it walks.
+    ASSERT_TRUE(document.MergeJsonA("", Nested(depth, "1")));
     std::size_t before = document.HeapBytes();
     EXPECT_TRUE(document.MergeJsonA("", text));
     EXPECT_LE(document.HeapBytes() - before, before);

@@ -8,6 +8,7 @@
 
 #include "json/number.h"
 #include "json/platform.h"
+#include "json/tape.h"
 #include "json/tree.h"
 #include "json_test_util.h"
 
@@ -17,7 +18,16 @@ namespace {
 using namespace detail;
 using testing::Compact;
 
-MemberTable* TableOf(const JsonNode& handle) { return handle.GetNode()->value.table; }
+// The table of an object as nodes (a parsed container becomes nodes when it is first read).
+MemberTable* TableOf(const JsonNode& handle) { return detail::TableOf(handle.GetNode()); }
+// The node of a handle as nodes, unfolded first when it is still a parsed, untouched container.
+ValueNode* NodeForm(const JsonNode& handle) {
+  ValueNode* node = handle.GetNode();
+  if (IsLazy(node)) {
+    EXPECT_TRUE(Unfold(node));
+  }
+  return node;
+}
 
 // A change made to a parsed document (with a second document to copy from) and the text after.
 struct ChangeRow {
@@ -212,10 +222,10 @@ TEST(Tree, NumberCells) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.change);
     JsonObject document = testing::Parsed(R"({"a":[1.50,-2,3],"b":[[1,2]]})");
-    EXPECT_TRUE(HasCells(document.GetMemberA("", "a").GetNode()));
+    EXPECT_TRUE(HasCells(NodeForm(document.GetMemberA("", "a"))));
     row.apply(document, other);
     EXPECT_EQ(Compact(document), row.result);
-    EXPECT_EQ(HasCells(document.GetMemberA("", "a").GetNode()), row.cellsStay);
+    EXPECT_EQ(HasCells(NodeForm(document.GetMemberA("", "a"))), row.cellsStay);
   }
 }
 
@@ -227,7 +237,7 @@ TEST(Tree, NumberCellsEdges) {
   document.AppendElementA("a", kNull);
   document.RemoveElementA("a", 0);
   EXPECT_EQ(second.GetTextA(""), "2");
-  EXPECT_FALSE(HasCells(document.GetMemberA("", "m").GetNode()));
+  EXPECT_FALSE(HasCells(NodeForm(document.GetMemberA("", "m"))));
   EXPECT_EQ(Compact(document), R"({"a":[2,3,null],"m":[1,"x",1e5,+1],"r":[2,3]})");
   EXPECT_EQ(Compact(testing::Parsed("[1,2][3]")), "[1,2,3]");
   std::vector<JsonNode> children;
@@ -239,10 +249,10 @@ TEST(Tree, NumberCellsEdges) {
   std::string large = "{\"a\":[0";
   for (int i = 1; i < 5000; ++i) large += ",-1.5";
   JsonObject big = testing::Parsed(large + "]}");
-  EXPECT_TRUE(HasCells(big.GetMemberA("", "a").GetNode()));
+  EXPECT_TRUE(HasCells(NodeForm(big.GetMemberA("", "a"))));
   EXPECT_EQ(Compact(big), large + "]}");
   big.AppendElementA("a", kNull);
-  EXPECT_FALSE(HasCells(big.GetMemberA("", "a").GetNode()));
+  EXPECT_FALSE(HasCells(NodeForm(big.GetMemberA("", "a"))));
   EXPECT_EQ(Compact(big), large + ",null]}");
   // The count of cells has 16 bits: a longer array keeps nodes.
   std::string many = "[0";

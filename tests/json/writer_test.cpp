@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "json_test_util.h"
 
@@ -322,6 +323,47 @@ std::u16string FromUtf8(const std::string& text) {
   return out;
 }
 
+// Makes nodes of every container below root (a parsed one is read from its text's cells until
+// something needs its children).
+void MakeNodes(const JsonNode& root) {
+  std::vector<JsonNode> stack{root}, children;
+  while (!stack.empty()) {
+    JsonNode node = stack.back();
+    stack.pop_back();
+    node.GetChildrenW(u"", children);
+    stack.insert(stack.end(), children.begin(), children.end());
+    children.clear();
+  }
+}
+
+// A fresh parse is written from the text's cells, a tree of nodes by the node walk: both write
+// the same, compact and pretty, escaped or not, also when only some containers are nodes.
+TEST(Writer, ParsedCellsWriteAsNodes) {
+  const char16_t* texts[] = {
+      uR"({"a":[1,-2.50,3e5,12345678901234567890,true,false,null],"bb":{}})",
+      uR"([[],{},[{}],[[[]]],{"k":{"k":[]}}])",
+      uR"({"short":"abc","seven":"abcdefg","eight":"abcdefgh","long key of many units":"x"})",
+      uR"(["\n\t\"\\\/\u00e9\u4e2d","\u0000x","a\/b",""])",
+      u"[\"\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\",{\"\u00e9\":\"\u00e9\"}]",
+      uR"( { "a" : [ 1 , { "b" : [ 2 , [ ] ] } ] , "c" : "d" } )",
+  };
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(testing::Cat({"text ", std::to_string(&text - texts)}));
+    JsonObject parsed = Parsed(text);
+    std::u16string forms[4] = {parsed.ToJsonW(), parsed.ToJsonW(u"", true),
+                               parsed.ToJsonW(u"", false, false), parsed.ToJsonW(u"", true, false)};
+    // Only the first level as nodes, then all.
+    std::vector<JsonNode> children;
+    parsed.GetChildrenW(u"", children);
+    EXPECT_TRUE(parsed.ToJsonW(u"", true) == forms[1]);
+    MakeNodes(parsed);
+    EXPECT_TRUE(parsed.ToJsonW() == forms[0]);
+    EXPECT_TRUE(parsed.ToJsonW(u"", true) == forms[1]);
+    EXPECT_TRUE(parsed.ToJsonW(u"", false, false) == forms[2]);
+    EXPECT_TRUE(parsed.ToJsonW(u"", true, false) == forms[3]);
+  }
+}
+
 TEST(Writer, RoundTripOfBenchmarkDocuments) {
   for (const char* name : {"twitter.json", "citm_catalog.json", "canada.json"}) {
     SCOPED_TRACE(name);
@@ -334,7 +376,12 @@ TEST(Writer, RoundTripOfBenchmarkDocuments) {
     JsonObject second;
     ASSERT_TRUE(second.ParseW(once, 1, &code)) << code;
     EXPECT_TRUE(second.ToJsonW() == once);
-    EXPECT_EQ(second.ToJsonW(u"", true).size() > once.size(), true);
+    std::u16string pretty = second.ToJsonW(u"", true);
+    EXPECT_EQ(pretty.size() > once.size(), true);
+    // Written from the cells and from nodes alike.
+    MakeNodes(second);
+    EXPECT_TRUE(second.ToJsonW() == once);
+    EXPECT_TRUE(second.ToJsonW(u"", true) == pretty);
   }
 }
 
