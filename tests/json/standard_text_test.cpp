@@ -250,6 +250,13 @@ struct ChangeRow {
   bool keepsFirst;
 };
 
+// A consistent order of values: by kind, then by text.
+std::int32_t ByText(const JsonNode& first, const JsonNode& second, std::intptr_t) {
+  const std::int32_t kinds = first.GetTypeW(u"") - second.GetTypeW(u"");
+  if (kinds != 0) return kinds;
+  return first.GetTextW(u"").compare(second.GetTextW(u""));
+}
+
 const ChangeRow kArrayChanges[] = {
     {[](JsonNode& on, std::u16string_view path) {
        on.SetInt32W(Cat16({path, u"[]"}), 7);
@@ -261,6 +268,8 @@ const ChangeRow kArrayChanges[] = {
      },
      true},
     {[](JsonNode& on, std::u16string_view path) { on.InsertElementW(path, 0, kBoolean); }, true},
+    {[](JsonNode& on, std::u16string_view path) { on.SortW(path, ByText); }, true},
+    {[](JsonNode& on, std::u16string_view path) { on.ClearW(path); }, false},
 };
 
 // Write paths take an index on an object as one on an array, so members are reached by key or
@@ -277,6 +286,8 @@ const ChangeRow kObjectChanges[] = {
     {[](JsonNode& on, std::u16string_view path) { on.InsertMemberW(path, 0, u"new", kBoolean); },
      true},
     {[](JsonNode& on, std::u16string_view path) { on.SortMembersW(path, 1); }, true},
+    {[](JsonNode& on, std::u16string_view path) { on.SortW(path, ByText); }, true},
+    {[](JsonNode& on, std::u16string_view path) { on.ClearW(path); }, false},
 };
 
 // The container at a node path: the value's own path for the value itself, so that the change
@@ -314,6 +325,20 @@ void ChangesAt(const Side& side, const NodePath& container, bool large, Lines& o
   }
 }
 
+// Whether every child's parent is the node, and a second handle on a child is on the same node.
+bool KnowsItsChildren(const JsonNode& node) {
+  std::vector<JsonNode> children;
+  node.GetChildrenW(u"", children);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const ValueNode* child = children[i].GetNode();
+    if (children[i].GetParentW(u"").GetNode() != node.GetNode() ||
+        node.GetItemW(u"", static_cast<std::int32_t>(i)).GetNode() != child) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Everything the public API tells of the value on one side. A large value is changed at its
 // top only.
 Lines Observe(const Side& side, const std::vector<NodePath>& paths, bool large) {
@@ -333,17 +358,23 @@ Lines Observe(const Side& side, const std::vector<NodePath>& paths, bool large) 
   {  // Handles on every node.
     JsonObject document = side.Make();
     const std::u16string at = side.At(document);
-    Walk(document.GetOrCreateW(at), kReadAll,
-         [&out](const JsonNode& node, const NodePath&) { ReadAt(node, u"", out); });
+    Walk(document.GetOrCreateW(at), kReadAll, [&out](const JsonNode& node, const NodePath&) {
+      ReadAt(node, u"", out);
+      out.push_back(Cat16({u"family ", Num(KnowsItsChildren(node))}));
+    });
     Writes(document, at, out);
   }
-  {  // Copies into another document.
+  {  // Copies, read after their source is closed.
     JsonObject document = side.Make();
-    JsonObject other = testing::Parsed("{\"l\":[]}");
+    JsonNode detached = document.CopyOutW(side.At(document));
+    JsonObject other = testing::Parsed("{\"l\":[],\"m\":{}}");
     JsonNode x = document.GetOrCreateW(side.At(document));
     other.SetCopyW(u"c", x);
     other.AppendCopyW(u"l", x);
-    out.push_back(Cat16({u"copies ", other.ToJsonW()}));
+    if (x.GetTypeW(u"") == kArray) other.AppendElementsA("l", x);
+    if (x.GetTypeW(u"") == kObject) other.MergeMembersA("m", x);
+    document.Close();
+    out.push_back(Cat16({u"copies ", other.ToJsonW(), u" ", detached.ToJsonW()}));
   }
   std::vector<NodePath> containers;
   for (const NodePath& node : paths) {
