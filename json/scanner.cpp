@@ -1,6 +1,7 @@
 // The scanner's out-of-line parts: the end of a W text and the resolving of escapes.
 #include "json/scanner.h"
 
+#include "json/copy.h"
 #include "json/parser.h"
 
 namespace kestrave::json::detail {
@@ -47,12 +48,37 @@ std::size_t FindNul(std::u16string_view text) {
   return i;
 }
 
+namespace {
+
+// The units from k on up to the first backslash (or the end), eight at a time with SSE2.
+std::size_t PlainRun(std::u16string_view in, std::size_t k) {
+  std::size_t i = k;
+#if defined(__SSE2__)
+  const __m128i backslashes = _mm_set1_epi16(u'\\');
+  for (; i + 8 <= in.size(); i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
+    if (auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, backslashes)))) {
+      return i + static_cast<std::size_t>(__builtin_ctz(hit)) / 2 - k;
+    }
+  }
+#endif
+  while (i < in.size() && in[i] != u'\\') ++i;
+  return i - k;
+}
+
+}  // namespace
+
 std::size_t Unescape(std::u16string_view in, char16_t* out, std::int32_t options) {
   std::size_t j = 0, k = 0;
   while (k < in.size()) {
-    char16_t c = in[k];
-    if (c != u'\\' || k + 1 >= in.size()) {
-      out[j++] = c;
+    // The units before the next backslash are copied as they are, as a run.
+    const std::size_t run = PlainRun(in, k);
+    CopyItems(out + j, in.data() + k, run);
+    j += run;
+    k += run;
+    if (k >= in.size()) break;
+    if (k + 1 >= in.size()) {  // a backslash at the end stays
+      out[j++] = u'\\';
       ++k;
       continue;
     }

@@ -124,66 +124,40 @@ class StrictReader : public Sink {
     return this->Literal(i, n) ? i + n : -1;
   }
 
+  // A number of the standard grammar at i, read in one pass: one of the packed form (see
+  // ScanPlainNumber, which takes the same ones) is packed, any other kept as its units.
   std::int32_t NumberToken(std::int32_t i) {
-    // The usual number of the packed form is read here, its whole part a digit a step (nine in
-    // 32 bits), its fraction by the number reader; any other goes to the general readers.
     const bool negative = s_[i] == u'-';
     const std::int32_t from = i + negative;
     std::int32_t k = from;
-    std::uint32_t low = 0;
-    const std::int32_t nine = length_ - from > 9 ? from + 9 : length_;
-    for (unsigned d; k < nine && (d = s_[k] - 0u - u'0') <= 9; ++k) low = low * 10 + d;
-    std::uint64_t digits = low;
-    if (k - from == 9) {
-      for (unsigned d; k < length_ && k - from < 16 && (d = s_[k] - 0u - u'0') <= 9; ++k) {
-        digits = digits * 10 + d;
-      }
-    }
+    // The whole part: up to eighteen digits read, any more only passed.
+    std::uint64_t digits = 0;
+    const std::int32_t most = length_ - from > 18 ? from + 18 : length_;
+    for (unsigned d; k < most && (d = s_[k] - 0u - u'0') <= 9; ++k) digits = digits * 10 + d;
+    if (k == most) k = Digits(k);
     const std::int32_t whole = k - from;
-    if (whole > 0 && whole < 16 && (whole == 1 || s_[from] != u'0')) {
-      if (k >= length_ || (s_[k] != u'.' && s_[k] != u'e' && s_[k] != u'E')) {
-        return this->Number(i, k - i, MakePacked(digits, 0, negative), false) ? k : -1;
-      }
-      if (s_[k] == u'.') {
-        const std::int32_t end = ReadDigits(s_, k + 1, length_, &digits);
-        const std::int32_t fraction = end - k - 1;
-        if (fraction > 0 && static_cast<unsigned>(whole + fraction) <= kPackedMaxDigits &&
-            digits < kPackedDigitLimit &&
-            (end >= length_ || (s_[end] != u'e' && s_[end] != u'E'))) {
-          const auto packed = MakePacked(digits, static_cast<unsigned>(fraction), negative);
-          return this->Number(i, end - i, packed, true) ? end : -1;
-        }
-      }
-    }
-    std::uint64_t packed = 0;
-    std::int32_t n = ScanPlainNumber(s_ + i, length_ - i, &packed);
-    bool isDouble = false;
-    if (n == 0) {
-      packed = 0;
-      if ((n = StandardNumber(i, &isDouble)) <= 0) return -1;
-    }
-    return this->Number(i, n, packed, isDouble) ? i + n : -1;
-  }
-
-  // The length of the number of the standard grammar at i, -1 when there is none.
-  std::int32_t StandardNumber(std::int32_t i, bool* isDouble) const {
-    std::int32_t k = i + (s_[i] == u'-');
-    if (k >= length_ || !IsDigit(s_[k])) return -1;
-    k = s_[k] == u'0' ? k + 1 : Digits(k);
+    if (whole == 0 || (whole > 1 && s_[from] == u'0')) return -1;
+    bool plain = static_cast<unsigned>(whole) <= kPackedMaxDigits;
+    unsigned fraction = 0;
     if (k < length_ && s_[k] == u'.') {
-      if (k + 1 >= length_ || !IsDigit(s_[k + 1])) return -1;
-      k = Digits(k + 1);
-      *isDouble = true;
+      const std::int32_t end = ReadDigits(s_, k + 1, length_, &digits);
+      fraction = static_cast<unsigned>(end - k - 1);
+      if (fraction == 0) return -1;
+      k = end;
+      plain = plain && whole + fraction <= kPackedMaxDigits;
     }
     if (k < length_ && (s_[k] == u'e' || s_[k] == u'E')) {
       ++k;
       if (k < length_ && (s_[k] == u'+' || s_[k] == u'-')) ++k;
       if (k >= length_ || !IsDigit(s_[k])) return -1;
       k = Digits(k);
-      *isDouble = true;
+      return this->Number(i, k - i, 0, true) ? k : -1;
     }
-    return k - i;
+    const std::uint64_t packed =
+        plain && digits < kPackedDigitLimit ? MakePacked(digits, fraction, negative) : 0;
+    return this->Number(i, k - i, packed, fraction > 0) ? k : -1;
   }
+
   static bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
   std::int32_t Digits(std::int32_t k) const {
     while (k < length_ && IsDigit(s_[k])) ++k;
