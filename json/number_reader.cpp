@@ -42,26 +42,21 @@ std::uint32_t FourDigits(const char16_t* units) {
 std::int32_t ReadDigits(const char16_t* units, std::int32_t k, std::int32_t available,
                         std::uint64_t* digits) {
   std::uint64_t value = *digits;
-#if defined(__SSE2__)
-  while (k + 8 <= available) {
-    __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k)),
-                              _mm_set1_epi16(u'0'));
-    __m128i in = _mm_and_si128(_mm_cmpgt_epi16(d, _mm_set1_epi16(-1)),
-                               _mm_cmplt_epi16(d, _mm_set1_epi16(10)));
-    if (_mm_movemask_epi8(in) != 0xffff) break;
-    // Pairs, then pairs of pairs: four values of two digits, two of four.
-    __m128i pairs = _mm_madd_epi16(d, _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
-    __m128i quads = _mm_madd_epi16(_mm_packs_epi32(pairs, pairs),
-                                   _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
-    auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(quads));
-    auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(quads, 4)));
-    value = value * 100000000 + (high * 10000 + low);
-    k += 8;
+  for (std::uint64_t eight; k + 8 <= available && EightDigits(units + k, &eight); k += 8) {
+    value = value * 100000000 + eight;
   }
-#endif
-  for (; k + 4 <= available && AllDigits(units + k); k += 4) {
-    value = value * 10000 + FourDigits(units + k);
+  // The rest, under eight digits with SSE2, gathered in 32 bits and put in with one step.
+  std::uint32_t tail = 0, scale = 1;
+  if (k + 4 <= available && AllDigits(units + k)) {
+    tail = FourDigits(units + k);
+    scale = 10000;
+    k += 4;
   }
+  for (unsigned d; scale < 100000000u && k < available && (d = units[k] - 0u - u'0') <= 9; ++k) {
+    tail = tail * 10 + d;
+    scale *= 10;
+  }
+  value = value * scale + tail;
   for (unsigned d; k < available && (d = units[k] - 0u - u'0') <= 9; ++k) value = value * 10 + d;
   *digits = value;
   return k;

@@ -3,6 +3,7 @@
 // size; the target then refers to the tape as a lazy container.
 #include "json/strict_reader.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +88,11 @@ class TapeSink : protected Scanner {
   // The blocks of the text's bound: a cell takes at least two units of text, a text's units
   // are at most those it is read from (and eight more may be stored).
   bool Prepare() {
+    // A text whose bound does not fit the address space (on 32-bit systems) is not read here.
+    if (static_cast<std::uint64_t>(length_) * (sizeof(TapeCell) / 2 + sizeof(char16_t)) + 1024 >
+        SIZE_MAX / 2) {
+      return false;
+    }
     cellRoom_ = static_cast<std::uint32_t>(length_) / 2 + 2;
     if (!cellBlock_.Make(arena_, sizeof(Tape) + cellRoom_ * sizeof(TapeCell)) ||
         !textBlock_.Make(arena_, (length_ + 16u) * sizeof(char16_t))) {

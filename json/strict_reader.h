@@ -38,26 +38,29 @@ class StrictReader : public Sink {
   bool Read() {
     std::int32_t i = Blanks(0);
     if (i >= length_ || (s_[i] != u'{' && s_[i] != u'[')) return false;
-    if (!this->Begin(i, s_[i] == u'{')) return false;
+    // Whether the container on top is an object, kept here as the sink knows it.
+    bool object = s_[i] == u'{';
+    if (!this->Begin(i, object)) return false;
     for (++i;;) {
       // A container has just opened: it may close at once.
       i = Blanks(i);
       if (i >= length_) return false;
-      if (s_[i] == (this->InObject() ? u'}' : u']')) {
-        i = AfterValue(i);
+      if (s_[i] == (object ? u'}' : u']')) {
+        i = AfterValue(i, object);
         if (i <= 0) return i == 0;
       }
       // Members or elements, separated by commas, up to the close of a container or an open.
       for (;;) {
-        if (this->InObject() && (i = MemberKey(i)) < 0) return false;
+        if (object && (i = MemberKey(i)) < 0) return false;
         const char16_t c = s_[i];
         if (c == u'{' || c == u'[') {
-          if (!this->Begin(i, c == u'{')) return false;
+          object = c == u'{';
+          if (!this->Begin(i, object)) return false;
           ++i;
           break;
         }
         if ((i = Scalar(i)) < 0) return false;
-        i = AfterValue(i);
+        i = AfterValue(i, object);
         if (i <= 0) return i == 0;
       }
     }
@@ -74,8 +77,8 @@ class StrictReader : public Sink {
 
   // After a value that ends before i: behind a comma, the next member or element (the position
   // of its first unit); the containers that close there are closed. 0 when the root has closed
-  // with only blanks behind it, -1 for anything else.
-  [[gnu::always_inline]] std::int32_t AfterValue(std::int32_t i) {
+  // with only blanks behind it, -1 for anything else. object is kept as the container on top.
+  [[gnu::always_inline]] std::int32_t AfterValue(std::int32_t i, bool& object) {
     for (;;) {
       i = Blanks(i);
       if (i >= length_) return -1;
@@ -84,8 +87,9 @@ class StrictReader : public Sink {
         i = Blanks(i + 1);
         return i < length_ ? i : -1;
       }
-      if (c != (this->InObject() ? u'}' : u']') || !this->End(i)) return -1;
+      if (c != (object ? u'}' : u']') || !this->End(i)) return -1;
       if (this->Outside()) return Blanks(i + 1) == length_ ? 0 : -1;
+      object = this->InObject();
       ++i;
     }
   }
@@ -130,8 +134,13 @@ class StrictReader : public Sink {
     const bool negative = s_[i] == u'-';
     const std::int32_t from = i + negative;
     std::int32_t k = from;
-    // The whole part: up to eighteen digits read, any more only passed.
+    // The whole part: up to eighteen digits read, any more only passed. Eight digits at its
+    // head (an id, a time) are read in one step, not one after the other.
     std::uint64_t digits = 0;
+    if (length_ - from >= 8 && IsDigit(s_[from + 2]) && IsDigit(s_[from + 7]) &&
+        EightDigits(s_ + from, &digits)) {
+      k += 8;
+    }
     const std::int32_t most = length_ - from > 18 ? from + 18 : length_;
     for (unsigned d; k < most && (d = s_[k] - 0u - u'0') <= 9; ++k) digits = digits * 10 + d;
     if (k == most) k = Digits(k);

@@ -73,7 +73,8 @@ class Builder {
   }
   // A member's start in the compact form: the comma before all but the first, the quoted key
   // and the colon, in one reservation when the key is not long.
-  void PutKey(std::u16string_view key, bool comma, const EscapeTable* table) {
+  [[gnu::always_inline]] void PutKey(std::u16string_view key, bool comma,
+                                     const EscapeTable* table) {
     if (key.size() > kPiece) {
       if (comma) Put(u',');
       PutQuoted(key, table);
@@ -389,7 +390,17 @@ class Writer {
     TapeFrame top{0, 0, false};
     bool inside = false;
     for (;;) {
-      if (CellKind(cell) >= kArray) {
+      if (inside && CellKind(cell) == kArray && IsFlat(cell)) {
+        // An array of no containers (a pair of coordinates) is written whole, without a frame.
+        out_.Put(u'[');
+        const TapeCell* end = cell + CellSpan(cell);
+        for (const TapeCell* element = cell + 1; element < end; ++element) {
+          if (element > cell + 1) out_.Put(u',');
+          TapeScalar(element, texts);
+        }
+        out_.Put(u']');
+        cell = end - 1;
+      } else if (CellKind(cell) >= kArray) {
         const bool object = CellKind(cell) == kObject;
         OpenAt(object);
         if (inside && !tape_.Push(top)) return false;
@@ -426,7 +437,16 @@ class Writer {
       }
     }
   }
-  void TapeScalar(const TapeCell* cell, const char16_t* texts) {
+  // Whether an array cell's elements are no containers (an empty one spans one cell as well).
+  static bool IsFlat(const TapeCell* array) {
+    const TapeCell* end = array + CellSpan(array);
+    if (static_cast<std::uint32_t>(end - array) != ContainerCount(array) + 1) return false;
+    for (const TapeCell* element = array + 1; element < end; ++element) {
+      if (CellKind(element) >= kArray) return false;
+    }
+    return true;
+  }
+  [[gnu::always_inline]] void TapeScalar(const TapeCell* cell, const char16_t* texts) {
     switch (CellKind(cell)) {
       case kNull:
         out_.PutAscii("null");

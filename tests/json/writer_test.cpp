@@ -347,9 +347,9 @@ TEST(Writer, ParsedCellsWriteAsNodes) {
       u"[\"\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\",{\"\u00e9\":\"\u00e9\"}]",
       uR"( { "a" : [ 1 , { "b" : [ 2 , [ ] ] } ] , "c" : "d" } )",
   };
-  for (const char16_t* text : texts) {
-    SCOPED_TRACE(testing::Cat({"text ", std::to_string(&text - texts)}));
-    JsonObject parsed = Parsed(text);
+  for (std::size_t k = 0; k < std::size(texts); ++k) {
+    SCOPED_TRACE(testing::Cat({"text ", std::to_string(k)}));
+    JsonObject parsed = Parsed(texts[k]);
     std::u16string forms[4] = {parsed.ToJsonW(), parsed.ToJsonW(u"", true),
                                parsed.ToJsonW(u"", false, false), parsed.ToJsonW(u"", true, false)};
     // Only the first level as nodes, then all.
