@@ -231,6 +231,15 @@ class TapeSink : protected Scanner {
     std::memcpy(&word, units + n - 4, sizeof word);
     return (print ^ word) * 0x9E3779B97F4A7C15ull;
   }
+  // Whether the key cells at a and b hold the same key. A short key is compared by the cell's
+  // words as they were stored (its units beyond the key are zero), a long one by its units in
+  // the text area, so no cell is read in units here.
+  bool SameKey(std::uint32_t a, std::uint32_t b) const {
+    const TapeCell& x = cells_[a];
+    const TapeCell& y = cells_[b];
+    if ((x.head | y.head) & kInlineText) return x.head == y.head && x.body == y.body;
+    return CellText(&x, texts_) == CellText(&y, texts_);
+  }
   // Whether the keys from first on the key stack (one object's) are all different: each is put
   // into an open table by a print of all its units, and compared with the keys of its print
   // already there. The prints replace the marks' ones.
@@ -250,7 +259,7 @@ class TapeSink : protected Scanner {
       std::size_t slot = static_cast<std::size_t>(mark.print >> 32) & (size - 1);
       for (; slots_.At(slot); slot = (slot + 1) & (size - 1)) {
         const KeyMark& other = keys_.At(slots_.At(slot) - 1);
-        if (other.print == mark.print && CellText(&cells_[other.cell], texts_) == key) {
+        if (other.print == mark.print && SameKey(other.cell, mark.cell)) {
           return false;
         }
       }
@@ -260,12 +269,11 @@ class TapeSink : protected Scanner {
   }
   // A key just pushed at cell, with its print: false when the object has it already.
   bool NewKey(TapeFrame& frame, std::uint32_t cell, std::uint64_t print) {
-    const std::u16string_view key = CellText(&cells_[cell], texts_);
     const std::uint64_t bit = std::uint64_t{1} << (print >> 58);
     if ((frame.keyFilter & bit) && keys_.Size() - frame.firstKey < kKeysCheckedAtOnce) {
       for (std::size_t k = frame.firstKey; k < keys_.Size(); ++k) {
         const KeyMark& mark = keys_.At(k);
-        if (mark.print == print && CellText(&cells_[mark.cell], texts_) == key) return false;
+        if (mark.print == print && SameKey(mark.cell, cell)) return false;
       }
     }
     frame.keyFilter |= bit;
