@@ -154,10 +154,8 @@ bool JsonNode::RemoveElementW(std::u16string_view path, std::int32_t index) {
   Arena* arena = TreeArena();
   ValueNode* node = MakeAt(node_, path, &arena);
   if (!node || Kind(node) != kArray || !node->value.list) return false;
-  if (IsLazy(node) && !Unfold(node)) return false;
-  if (HasCells(node) && !SpreadCells(arena, node)) return false;
-  NodeList* list = node->value.list;
-  if (index < 0 || index >= list->count) return false;
+  NodeList* list = ChildList(node);
+  if (!list || index < 0 || index >= list->count) return false;
   ValueNode* removed = Items(list)[index];
   DeleteItem(list, index);
   FreeSubtree(arena, removed);
@@ -381,11 +379,7 @@ void JsonNode::SortW(std::u16string_view path, CompareFn compare, std::intptr_t 
   Guard hold(*this);
   ValueNode* node = ReadAt(node_, path);
   if (!node || !compare) return;
-  if (IsLazy(node) && !Unfold(node)) return;
-  if (HasCells(node) && !SpreadCells(ArenaOf(node), node)) return;
-  NodeList* list = Kind(node) == kArray                         ? node->value.list
-                   : Kind(node) == kObject && node->value.table ? &node->value.table->order
-                                                                : nullptr;
+  NodeList* list = ChildList(node);
   JsonNode first, second;
   SortList(list, [&](ValueNode* a, ValueNode* b) {
     first.Bind(a);

@@ -268,6 +268,9 @@ NodeList* SharedEmptyList();
 // Children in order: members of an object, elements of an array; none for other kinds. An
 // array's cells become nodes first (nullptr when memory runs out for them).
 const NodeList* ChildList(const ValueNode* node);
+inline NodeList* ChildList(ValueNode* node) {
+  return const_cast<NodeList*>(ChildList(static_cast<const ValueNode*>(node)));
+}
 std::int32_t ChildCount(const ValueNode* node);
 
 // Cells: a parsed array whose elements are all numbers of the packed form keeps them in one
