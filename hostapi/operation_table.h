@@ -3,6 +3,7 @@
 // logging and tests. Portable.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -106,14 +107,18 @@ constexpr const HostOperationInfo* FindHostOperation(std::string_view apiName) {
   return nullptr;
 }
 
-constexpr bool HostOperationNamesUnique() {
-  for (std::size_t i = 0; i < kHostOperationCount; ++i)
-    for (std::size_t j = i + 1; j < kHostOperationCount; ++j)
-      if (kHostOperations[i].apiName == kHostOperations[j].apiName ||
-          kHostOperations[i].method == kHostOperations[j].method)
-        return false;
-  return true;
+// Sorted, so that the check takes n log n steps: a pairwise check of every row exceeds the
+// constant-evaluation step limit of some compilers.
+template <std::string_view HostOperationInfo::*Field>
+constexpr bool FieldUnique() {
+  std::array<std::string_view, kHostOperationCount> values{};
+  for (std::size_t i = 0; i < kHostOperationCount; ++i) values[i] = kHostOperations[i].*Field;
+  std::ranges::sort(values);
+  return std::ranges::adjacent_find(values) == values.end();
 }
-static_assert(HostOperationNamesUnique(), "an operation stands twice in operations.def");
+
+static_assert(FieldUnique<&HostOperationInfo::apiName>(),
+              "an API name stands twice in operations.def");
+static_assert(FieldUnique<&HostOperationInfo::method>(), "a method stands twice in operations.def");
 
 }  // namespace kestrave
