@@ -115,6 +115,18 @@ bool DeleteItem(NodeList* list, std::int32_t position) {
   return true;
 }
 
+std::uint64_t* NewCells(Arena* arena, ValueNode* array, std::int32_t count) {
+  auto* cells = static_cast<std::uint64_t*>(arena->AllocateRaw(CellBytes(count)));
+  if (!cells) return nullptr;
+  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cells));
+  if (address & ~kCellsAddress) {  // an address beyond 48 bits: the array keeps nodes
+    arena->Free(cells, CellBytes(count));
+    return nullptr;
+  }
+  array->value.bits = address | std::uint64_t(count) << kCellCountShift | 1;
+  return cells;
+}
+
 namespace {
 
 bool AllCells(const PendingChild* children, std::int32_t count) {
@@ -127,15 +139,9 @@ bool AllCells(const PendingChild* children, std::int32_t count) {
 
 // The cells of children into a fresh array: one block of the exact size.
 bool AdoptCells(Arena* arena, ValueNode* array, PendingChild* children, std::int32_t count) {
-  auto* cells = static_cast<std::uint64_t*>(arena->AllocateRaw(CellBytes(count)));
+  std::uint64_t* cells = NewCells(arena, array, count);
   if (!cells) return false;
-  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cells));
-  if (address & ~kCellsAddress) {  // an address beyond 48 bits: the array keeps nodes
-    arena->Free(cells, CellBytes(count));
-    return false;
-  }
   for (std::int32_t k = 0; k < count; ++k) cells[k] = children[k].cell;
-  array->value.bits = address | std::uint64_t(count) << kCellCountShift | 1;
   return true;
 }
 

@@ -250,6 +250,23 @@ bool IsPrime(std::int32_t odd) {
   return true;
 }
 
+}  // namespace
+
+MemberTable* NewSizedTable(Arena* arena, std::int32_t count) {
+  if (count <= kLinearMembers) return NewCompactTable(arena, count);
+  // Sized for its members at the table's load factor: the least prime that holds them, so that
+  // the buckets spread the hashes well.
+  std::int32_t buckets = count * 4 / 3 | 1;
+  if (buckets < 3) buckets = 3;
+  while (!IsPrime(buckets) ||
+         static_cast<std::int32_t>(static_cast<float>(buckets) * kLoadFactor) < count) {
+    buckets += 2;
+  }
+  return NewTable(arena, buckets, count);
+}
+
+namespace {
+
 // Members into a table made for them: room in the order list and buckets for all of them.
 bool FillFreshTable(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
   MemberTable* table = object->value.table;
@@ -309,22 +326,9 @@ bool FillLinearTable(Arena* arena, ValueNode* object, PendingChild* children, st
 }
 
 bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::int32_t count) {
-  if (!object->value.table && count <= kLinearMembers) {
-    if (!(object->value.table = NewCompactTable(arena, count))) return false;
-    return FillLinearTable(arena, object, children, count);
-  }
   if (!object->value.table) {
-    // Sized for its members at the table's load factor: the least prime that holds them, so that
-    // the buckets spread the hashes well.
-    std::int32_t buckets = count * 4 / 3 | 1;
-    if (buckets < 3) buckets = 3;
-    while (!IsPrime(buckets) ||
-           static_cast<std::int32_t>(static_cast<float>(buckets) * kLoadFactor) < count) {
-      buckets += 2;
-    }
-    MemberTable* table = NewTable(arena, buckets, count);
-    if (!table) return false;
-    object->value.table = table;
+    if (!(object->value.table = NewSizedTable(arena, count))) return false;
+    if (IsCompact(object->value.table)) return FillLinearTable(arena, object, children, count);
     return FillFreshTable(arena, object, children, count);
   }
   for (std::int32_t k = 0; k < count; ++k) {
@@ -335,6 +339,18 @@ bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::
 }
 
 }  // namespace
+
+void AppendNewMember(MemberTable* table, ValueNode* object, ValueNode* node) {
+  SetParent(node, object);
+  node->link.next = nullptr;
+  if (!IsCompact(table)) {
+    ValueNode** head = &table->buckets[BucketOf(KeyHash(node), table->bucketCount)];
+    node->link.next = *head;
+    *head = node;
+    ++table->count;
+  }
+  Items(&table->order)[table->order.count++] = node;
+}
 
 bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count) {
   if (Kind(container) == kArray) return AdoptElements(arena, container, children, count);

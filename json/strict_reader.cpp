@@ -319,6 +319,7 @@ bool TapeSink::Finish() {
   tape->bytes = bytes;
   tape->texts = static_cast<const char16_t*>(texts);
   tape->textBytes = textBytes;
+  tape->keys = nullptr;
   SetKind(target_, kind);
   MakeLazy(target_, TapeCells(tape));
   return true;

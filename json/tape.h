@@ -36,7 +36,9 @@ static_assert(sizeof(TapeCell) == 16);
 // The block of a tape: this header and the cells; the text area is a block of its own. Both
 // belong to the tree's arena (which frees them with the tree, without a walk); the tape counts
 // the lazy nodes that refer into it, and the last one released frees it, so a document parsed
-// into again keeps only its present tape.
+// into again keeps only its present tape. Keys of the objects unfolded are shared keys, through
+// a cache of the tape (made at the first object unfolded, freed with the tape), so the members of
+// many objects of one shape share their key texts as the parser's nodes do.
 struct alignas(8) Tape {
   Arena* arena;
   std::int32_t references;
@@ -44,6 +46,7 @@ struct alignas(8) Tape {
   std::size_t bytes;      // of the block of header and cells
   const char16_t* texts;  // nullptr when the tape has no texts outside its cells
   std::size_t textBytes;
+  const char16_t** keys;  // the key cache (KeySlots slots, each holding a use), or nullptr
 };
 
 inline constexpr std::uint64_t kInlineText = 8;  // in head: text or literal inside the cell

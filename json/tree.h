@@ -218,6 +218,12 @@ ValueNode* PutMember(Arena* arena, ValueNode* object, const KeyRef& key, ValueNo
 ValueNode* InsertMemberAt(Arena* arena, ValueNode* object, std::int32_t position, const KeyRef& key,
                           ValueNode* node);
 bool DeleteMember(Arena* arena, MemberTable* table, const KeyRef& key, ValueNode** removed);
+// A table for count members, made at its final size: a compact one for few, else one with
+// buckets for all of them.
+MemberTable* NewSizedTable(Arena* arena, std::int32_t count);
+// Appends node, its key set, to a table made by NewSizedTable for object without looking for
+// its key: for members known to have keys of their own (the tape's).
+void AppendNewMember(MemberTable* table, ValueNode* object, ValueNode* node);
 
 // Arrays and order lists.
 bool AppendItem(Arena* arena, ValueNode* array, ValueNode* node);
@@ -312,6 +318,9 @@ inline bool IsLazy(const ValueNode* node) {
 // container staying lazy.
 bool Unfold(ValueNode* node);
 
+// Gives a fresh array a block of count cells, to be filled by the caller (1 to kMaxCells);
+// nullptr when memory runs out or the block's address does not fit (the array stays as it was).
+std::uint64_t* NewCells(Arena* arena, ValueNode* array, std::int32_t count);
 // A detached number node holding the packed literal.
 ValueNode* NewPackedNode(Arena* arena, std::uint64_t packed);
 // Makes nodes of an array's cells, in their order; false when memory runs out (the cells stay).

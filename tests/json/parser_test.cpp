@@ -436,5 +436,25 @@ TEST(Parser, SharedKeysOutliveTheirFirstMembers) {
   EXPECT_EQ(Compact(document), R"([{"b":2},{"a":5}])");
 }
 
+// Objects read from a parsed text share their keys through a cache of the text, which drops keys
+// as others take their place and goes when the last object is read: the members keep theirs,
+// short and long alike.
+TEST(Parser, KeysOfReadObjectsOutliveTheTextsCache) {
+  std::string text = "[", expected = "[";
+  for (int i = 0; i < 600; ++i) {
+    std::string key = (i % 3 ? "k" : "a_longer_key_") + std::to_string(i % 300);
+    std::string object = testing::Cat({"{\"", key, "\":", std::to_string(i), ",\"same\":0}"});
+    text += (i ? "," : "") + object;
+    if (i >= 300) expected += (i > 300 ? "," : "") + object;
+  }
+  JsonObject document = testing::Parsed(text + "]");
+  std::vector<std::string> keys;
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(document.GetKeysA(testing::At(i), keys), 2);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(document.RemoveElementA("", 0));
+  EXPECT_EQ(document.GetKeysA("[299]", keys), 2);
+  EXPECT_EQ(keys, (std::vector<std::string>{"k299", "same"}));
+  EXPECT_EQ(Compact(document), expected + "]");
+}
+
 }  // namespace
 }  // namespace kestrave::json
