@@ -66,6 +66,19 @@ inline std::int32_t NumberUnits(const char16_t* units) {
 }
 #endif
 
+#if defined(__SSE2__)
+// A bit for each of the sixteen units at units that is a space or a line feed.
+inline std::uint32_t SpacesOrLineFeeds(const char16_t* units) {
+  const __m128i spaces = _mm_set1_epi16(u' ');
+  const __m128i lineFeeds = _mm_set1_epi16(u'\n');
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+  a = _mm_or_si128(_mm_cmpeq_epi16(a, spaces), _mm_cmpeq_epi16(a, lineFeeds));
+  b = _mm_or_si128(_mm_cmpeq_epi16(b, spaces), _mm_cmpeq_epi16(b, lineFeeds));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+}
+#endif
+
 // The text being scanned and the scanner's steps over it; each takes a position and answers the
 // position behind what it stepped over.
 class Scanner {
@@ -131,7 +144,18 @@ class Scanner {
   // The first unit from i on that is no blank (runs of spaces four at a time).
   std::int32_t SkipBlanks(std::int32_t i) const {
 #if defined(__SSE2__)
-    // Eight units a step: a line break and its indentation usually go in one or two.
+    // The space behind a colon, then a line break and its indentation: 32 units are looked at
+    // in one step, so a run of such blanks costs no branch per eight units.
+    if (i + 1 < length_ && s_[i] == u' ' && s_[i + 1] > u' ') return i + 1;
+    for (; i + 32 <= length_; i += 32) {
+      const std::uint32_t run = ~(SpacesOrLineFeeds(s_ + i) | SpacesOrLineFeeds(s_ + i + 16) << 16);
+      if (run) {
+        i += static_cast<std::int32_t>(__builtin_ctz(run));
+        if (s_[i] > u' ') return i;
+        break;
+      }
+    }
+    // Eight units a step, any blank.
     for (; i + 8 <= length_; i += 8) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
       __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u' ')),

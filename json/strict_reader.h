@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "json/number.h"
 #include "json/number_reader.h"
@@ -36,14 +37,14 @@ class StrictReader : public Sink {
   using Sink::Sink;
 
   bool Read() {
-    std::int32_t i = Blanks(0);
+    std::int32_t i = Blanks(0, 1);
     if (i >= length_ || (s_[i] != u'{' && s_[i] != u'[')) return false;
     // Whether the container on top is an object, kept here as the sink knows it.
     bool object = s_[i] == u'{';
     if (!this->Begin(i, object)) return false;
-    for (++i;;) {
+    for (++depth_, ++i;;) {
       // A container has just opened: it may close at once.
-      i = Blanks(i);
+      i = Blanks(i, depth_ + 1);
       if (i >= length_) return false;
       if (s_[i] == (object ? u'}' : u']')) {
         i = AfterValue(i, object);
@@ -56,6 +57,7 @@ class StrictReader : public Sink {
         if (c == u'{' || c == u'[') {
           object = c == u'{';
           if (!this->Begin(i, object)) return false;
+          ++depth_;
           ++i;
           break;
         }
@@ -71,8 +73,23 @@ class StrictReader : public Sink {
   using Sink::s_;
 
   // The first unit from i on that is no blank; most tokens follow the one before directly.
-  std::int32_t Blanks(std::int32_t i) const {
-    return i < length_ && s_[i] > u' ' ? i : this->SkipBlanks(i);
+  // Blanks before a token are tried first at the length of the run last seen in the token's
+  // slot (0 behind a colon, else the token's depth + 1: indentation), so that finding the token
+  // does not wait on a scan of the blanks (only branches depend on the units); they are
+  // scanned when the guess is wrong.
+  std::int32_t Blanks(std::int32_t i, std::uint32_t slot) {
+    if (i < length_ && s_[i] > u' ') return i;
+    std::uint8_t& run = runs_[slot < kRunSlots ? slot : kRunSlots - 1];
+#if defined(__SSE2__)
+    if (i + 32 <= length_) {
+      const std::int32_t guess = run;
+      const std::uint32_t blanks = SpacesOrLineFeeds(s_ + i) | SpacesOrLineFeeds(s_ + i + 16) << 16;
+      if (s_[i + guess] > u' ' && (~blanks & ((1u << guess) - 1)) == 0) return i + guess;
+    }
+#endif
+    const std::int32_t end = this->SkipBlanks(i);
+    run = static_cast<std::uint8_t>(end - i < 32 ? end - i : 0);
+    return end;
   }
 
   // After a value that ends before i: behind a comma, the next member or element (the position
@@ -80,15 +97,16 @@ class StrictReader : public Sink {
   // with only blanks behind it, -1 for anything else. object is kept as the container on top.
   [[gnu::always_inline]] std::int32_t AfterValue(std::int32_t i, bool& object) {
     for (;;) {
-      i = Blanks(i);
+      i = Blanks(i, depth_);  // most often blanks before a close
       if (i >= length_) return -1;
       const char16_t c = s_[i];
       if (c == u',') {
-        i = Blanks(i + 1);
+        i = Blanks(i + 1, depth_ + 1);
         return i < length_ ? i : -1;
       }
       if (c != (object ? u'}' : u']') || !this->End(i)) return -1;
-      if (this->Outside()) return Blanks(i + 1) == length_ ? 0 : -1;
+      --depth_;
+      if (this->Outside()) return Blanks(i + 1, 1) == length_ ? 0 : -1;
       object = this->InObject();
       ++i;
     }
@@ -102,10 +120,10 @@ class StrictReader : public Sink {
     if (end <= i + 1 || escaped || !this->Key(i + 1, end - i - 1)) return -1;
     i = end + 1;
     if (i >= length_ || s_[i] != u':') {
-      i = Blanks(i);
+      i = Blanks(i, 0);
       if (i >= length_ || s_[i] != u':') return -1;
     }
-    i = Blanks(i + 1);
+    i = Blanks(i + 1, 0);
     return i < length_ ? i : -1;
   }
 
@@ -119,13 +137,21 @@ class StrictReader : public Sink {
       return end + 1;
     }
     if (c == u'-' || (c >= u'0' && c <= u'9')) return NumberToken(i);
-    const char* word = c == u't' ? "true" : c == u'f' ? "false" : c == u'n' ? "null" : nullptr;
-    if (!word) return -1;
-    std::int32_t n = 0;
-    for (; word[n]; ++n) {
-      if (i + n >= length_ || s_[i + n] != static_cast<char16_t>(word[n])) return -1;
+    // A literal's first four units are compared as one word, not unit by unit.
+    const std::uint64_t word = c == u't'   ? FourUnits(u"true")
+                               : c == u'f' ? FourUnits(u"fals")
+                               : c == u'n' ? FourUnits(u"null")
+                                           : 0;
+    const std::int32_t n = c == u'f' ? 5 : 4;
+    if (!word || length_ - i < n || FourUnits(s_ + i) != word || (n == 5 && s_[i + 4] != u'e')) {
+      return -1;
     }
     return this->Literal(i, n) ? i + n : -1;
+  }
+  static std::uint64_t FourUnits(const char16_t* units) {
+    std::uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
   }
 
   // A number of the standard grammar at i, read in one pass: one of the packed form (see
@@ -166,6 +192,11 @@ class StrictReader : public Sink {
         plain && digits < kPackedDigitLimit ? MakePacked(digits, fraction, negative) : 0;
     return this->Number(i, k - i, packed, fraction > 0) ? k : -1;
   }
+
+  // Lengths of runs of blanks by slot (see Blanks), 0 when unknown or of 32 or more.
+  static constexpr std::uint32_t kRunSlots = 64;
+  std::uint8_t runs_[kRunSlots] = {};
+  std::uint32_t depth_ = 0;  // containers open
 
   static bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
   std::int32_t Digits(std::int32_t k) const {

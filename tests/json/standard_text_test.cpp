@@ -641,6 +641,54 @@ void AddSizes(std::vector<std::u16string>& values) {
   }
 }
 
+// Documents with a line break and indentation before most members, elements and closes, at
+// widths whose runs end before, at and past 32 units, and single spaces between the numbers of
+// a line (a long one behind each: a reader that took the line's indentation for the space would
+// read a shorter number, not fail); in the second of each the lines differ from the width by
+// one space, a tab or a carriage return.
+void AddIndented(std::vector<std::u16string>& values) {
+  const std::u16string digits = Repeated(u"7", 40);
+  for (std::size_t width : {1, 2, 4, 8, 15, 16, 17, 31, 32, 33}) {
+    for (bool uneven : {false, true}) {
+      std::size_t line = 0;
+      auto lineBreak = [&](std::size_t depth) {
+        const char16_t* const odd[] = {u"", u" ", u"\t", u"\r"};
+        return Cat16({uneven && ++line % 2 ? u"\r\n" : u"\n", Repeated(u" ", width * depth),
+                      uneven ? odd[line % 4] : u""});
+      };
+      std::u16string text = u"{";
+      for (std::size_t i = 0; i < 3; ++i) {
+        text += Cat16({i ? u"," : u"",
+                       lineBreak(1),
+                       u"\"k",
+                       Num(i),
+                       u"\": [",
+                       lineBreak(2),
+                       u"{",
+                       lineBreak(3),
+                       u"\"a\": true,",
+                       lineBreak(3),
+                       u"\"b\": [",
+                       lineBreak(4),
+                       u"1, ",
+                       digits,
+                       u", 2,",
+                       lineBreak(4),
+                       u"3, ",
+                       digits,
+                       u"]",
+                       lineBreak(2),
+                       u"},",
+                       lineBreak(2),
+                       u"null",
+                       lineBreak(1),
+                       u"]"});
+      }
+      values.push_back(text + lineBreak(0) + u"}");
+    }
+  }
+}
+
 std::vector<std::u16string> StandardValues() {
   std::vector<std::u16string> values(std::begin(kValues), std::end(kValues));
   const char16_t* const blanks[] = {u"", u" ", u"\t", u"\r", u"\n", u" \t\r\n \n\r\t  \t\t\r\n\n "};
@@ -659,6 +707,7 @@ std::vector<std::u16string> StandardValues() {
   }
   AddLengths(values);
   AddSizes(values);
+  AddIndented(values);
   return values;
 }
 
@@ -842,6 +891,9 @@ const HandOverCase kHandOverCases[] = {
     {u"[\v1]", 1, 0, 0, "[<b>1]"},
     {u"[\f1]", 1, 0, 0, "[<c>1]"},
     {u"[\u00a01]", 1, -6, 1, "[]"},
+    {u"[\n                                        1,\n                                        "
+     u"\v2]",
+     1, 0, 0, "[1,<b>2]"},
     {u"[\u30001]", 1, -6, 1, "[]"},
     {u"\ufeff[1]", 1, -6, 0, "{}"},
     {u"[1\u2028]", 1, -6, 1, "[]"},
