@@ -361,9 +361,11 @@ bool JsonNode::SortMembersW(std::u16string_view path, std::int32_t descending,
                             std::int32_t ignoreCase) const {
   Guard hold(*this);
   ValueNode* node = ReadAt(node_, path);
-  if (!node || Kind(node) != kObject || !TableOf(node)) return false;
+  if (!node || Kind(node) != kObject) return false;
   auto compareKeys = ignoreCase ? platform::CompareTextNoCase : platform::CompareText;
   bool swapped = descending & 1;
+  if (IsLazy(node) && SortLazyMembers(node, compareKeys, swapped)) return true;
+  if (!TableOf(node)) return false;
   SortList(&node->value.table->order, [&](const ValueNode* a, const ValueNode* b) {
     return swapped ? compareKeys(b->key, a->key) : compareKeys(a->key, b->key);
   });

@@ -13,10 +13,11 @@
 
 namespace kestrave::json::detail {
 
-template <typename Order>
+// Items are node pointers, or any other pointers compare takes.
+template <typename Order, typename Item = ValueNode*>
 class NodeSorter {
  public:
-  NodeSorter(ValueNode** items, std::int32_t count, Order& compare)
+  NodeSorter(Item* items, std::int32_t count, Order& compare)
       : items_(items), compare_(compare), budget_(Budget(count)) {}
 
   void Sort(std::int32_t lo, std::int32_t hi) {
@@ -46,19 +47,19 @@ class NodeSorter {
     --budget_;
     return compare_(items_[a], items_[b]);
   }
-  std::int32_t CompareTo(std::int32_t a, ValueNode* pivot) {
+  std::int32_t CompareTo(std::int32_t a, Item pivot) {
     --budget_;
     return compare_(items_[a], pivot);
   }
 
   // Puts the pivot, the median of lo, mid and hi, at its final place and answers that place.
   std::int32_t Partition(std::int32_t lo, std::int32_t hi) {
-    ValueNode** items = items_;
+    Item* items = items_;
     std::int32_t mid = lo + (hi - lo) / 2;
     if (CompareAt(lo, hi) > 0) std::swap(items[lo], items[hi]);
     if (CompareAt(mid, hi) > 0) std::swap(items[mid], items[hi]);
     if (CompareAt(mid, lo) > 0) std::swap(items[mid], items[lo]);
-    ValueNode* pivot = items[lo];
+    Item pivot = items[lo];
     std::int32_t i = lo, j = hi;
     while (i < j) {
       while (i < j && CompareTo(j, pivot) >= 0) --j;
@@ -98,7 +99,7 @@ class NodeSorter {
     }
   }
 
-  ValueNode** items_;
+  Item* items_;
   Order& compare_;
   std::int64_t budget_;
 };

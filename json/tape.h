@@ -91,6 +91,11 @@ inline MemberTable* TableOf(const ValueNode* object) {
   return object->value.table;
 }
 
+// Orders the members of a lazy object by compare of their keys (reversed when descending), as
+// the sort of its nodes would, the object staying lazy; false when memory runs out for it.
+bool SortLazyMembers(ValueNode* object, int (*compare)(const char16_t*, const char16_t*),
+                     bool descending);
+
 // Drops a lazy node's reference to its tape (freed with the last one); the node keeps no value.
 void ReleaseLazy(ValueNode* node);
 

@@ -187,6 +187,43 @@ TEST(Sorting, Members) {
   EXPECT_FALSE(Parsed("[1]").SortMembersA(""));
 }
 
+// A parsed object's members are sorted where the parse put them: keys short, of seven units and
+// long, values with containers (read through a copy and changed only after the sort) or without.
+TEST(Sorting, MembersOfAFreshParse) {
+  struct Row {
+    const char* text;
+    std::int32_t descending, ignoreCase;
+    const char* sorted;
+    const char* changed;  // a path set to 5 after the sort
+  };
+  const char* nested =
+      R"({"seven77":[1,{"x":"y"}],"b":{"in":{"deep":[2,3]}},"alongerkeythanseven":"v","Ca":[],)"
+      R"("a":{"z":1,"y":2},"d":4})";
+  const char* ascending =
+      R"({"a":{"z":1,"y":2},"alongerkeythanseven":"v","b":{"in":{"deep":[2,3]}},"Ca":[],"d":4,)"
+      R"("seven77":[1,{"x":"y"}]})";
+  const Row rows[] = {
+      {nested, 0, 0, ascending, "seven77[1].x"},
+      {nested, 1, 0,
+       R"({"seven77":[1,{"x":"y"}],"d":4,"Ca":[],"b":{"in":{"deep":[2,3]}},"alongerkeythanseven":"v",)"
+       R"("a":{"z":1,"y":2}})",
+       "b.in.deep[0]"},
+      {nested, 0, 1, ascending, "a.y"},
+      {R"({"b":[],"seven77":{},"a":1,"alongerkeythanseven":"x"})", 0, 0,
+       R"({"a":1,"alongerkeythanseven":"x","b":[],"seven77":{}})", "seven77.x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sorted);
+    JsonObject document = Parsed(row.text);
+    ASSERT_TRUE(document.SortMembersA("", row.descending, row.ignoreCase));
+    EXPECT_EQ(Compact(document), row.sorted);
+    EXPECT_EQ(Compact(document.CopyOutA("")), row.sorted);
+    JsonObject expected = Parsed(row.sorted);
+    EXPECT_TRUE(document.SetInt32A(row.changed, 5) && expected.SetInt32A(row.changed, 5));
+    EXPECT_EQ(Compact(document), Compact(expected));
+  }
+}
+
 std::int32_t ByNumber(const JsonNode& first, const JsonNode& second, std::intptr_t sign) {
   double a = first.GetDoubleA("k"), b = second.GetDoubleA("k");
   return static_cast<std::int32_t>(sign) * (a < b ? -1 : a > b ? 1 : 0);
