@@ -139,8 +139,8 @@ bool MergeText(ValueNode* base, Arena* arena, std::u16string_view path, std::u16
   ValueNode* node = MakeAt(base, path, &arena);
   ValueNode* parsed = node ? NewValueNode(arena, kObject) : nullptr;
   if (!parsed) return false;
-  std::int32_t position = 0;
-  if (ParseJson(arena, parsed, text, zeroUnitsFail, options, &position) != 0) {
+  // A value other than an object is put in the target's place as a member.
+  if (ParseJsonInside(arena, parsed, text, zeroUnitsFail, options) != 0) {
     FreeSubtree(arena, parsed);
     return false;
   }

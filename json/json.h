@@ -120,8 +120,8 @@ class JsonNode {
   void Bind(ValueNode* node);  // nothing is freed
 
   // Writer. pretty spreads objects over CR LF lines with TAB indentation; escape writes the
-  // escapes of \\ \" \b \t \n \f \r (and \/ in keys, and the empty key as \u0000, which
-  // reads back as it); capacity is the first buffer size.
+  // escapes of \\ \" \b \t \n \f \r (and \/ in keys); the empty key is written as \u0000,
+  // which reads back as it, with escape off too; capacity is the first buffer size.
   std::u16string ToJsonW(std::u16string_view path = {}, bool pretty = false, bool escape = true,
                          std::int32_t capacity = 1024) const;
   std::string ToJsonA(std::string_view path = {}, bool pretty = false, bool escape = true,
@@ -196,9 +196,13 @@ class JsonNode {
   bool MakeArrayW(std::u16string_view path, std::int32_t capacity = 8);
 
   // Setters: make the path, replace the node's value, keep its key and place. Doubles get the
-  // text "%.13g" with a three-digit exponent (1e+020) and keep their exact value; SetJson parses
-  // into the node (false on a parse error, the node then left cleared); SetCopy gives the node
-  // a deep copy of source's value (numbers with their formatted text).
+  // text "%.13g" with a three-digit exponent (1e+020) and keep their exact value; NaN and the
+  // infinities have no JSON text and are refused (false, the node unchanged). SetJson parses
+  // into the node (false on a parse error, the node then left cleared); a number that is the
+  // whole text is read without the blanks around it when the node is a member or element, as
+  // there it is written and read back (false when that leaves no number, as " e5"). SetCopy
+  // gives the node a deep copy of source's value (numbers with their formatted text, but a
+  // literal beyond the double range, 1e999, keeps its text).
   bool SetStringA(std::string_view path, std::string_view text);
   bool SetStringW(std::u16string_view path, std::u16string_view text);
   bool SetNullW(std::u16string_view path);
@@ -255,7 +259,8 @@ class JsonNode {
   void SortA(std::string_view path, CompareFn compare, std::intptr_t value = 0) const;
 
   // Merging. MergeJson parses json and merges it into the node at path: objects member by
-  // member at any depth, other values replacing the member they meet; with addMissing, members
+  // member at any depth, other values replacing the member they meet (a number read as SetJson
+  // reads it into a member); with addMissing, members
   // the target lacks are added at its end. True when something was merged. MergeMembers puts
   // copies of source's members into the object at path; AppendElements appends copies of
   // source's elements to the array at path.

@@ -338,8 +338,10 @@ namespace {
 bool ParseAt(ValueNode* base, Arena* arena, std::u16string_view path, std::u16string_view json,
              bool zeroUnitsFail, std::int32_t options) {
   ValueNode* node = MakePath(arena, base, path);
+  if (!node) return false;
+  if (Parent(node)) return ParseJsonInside(arena, node, json, zeroUnitsFail, options) == 0;
   std::int32_t position = 0;
-  return node && ParseJson(arena, node, json, zeroUnitsFail, options, &position) == 0;
+  return ParseJson(arena, node, json, zeroUnitsFail, options, &position) == 0;
 }
 
 }  // namespace

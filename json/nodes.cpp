@@ -1,5 +1,7 @@
 // Nodes: making, clearing, freeing and copying them (walks with explicit stacks, no recursion),
 // turning a node into a container and giving it a new value in place.
+#include <cmath>
+
 #include "json/copy.h"
 #include "json/number.h"
 #include "json/pod_stack.h"
@@ -74,8 +76,19 @@ ValueNode* NewBareNode(Arena* arena, std::int32_t kind) {
 // A copy of node's own value (containers empty), detached.
 ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
   switch (Kind(node)) {
-    case kDouble:
-      return NewDoubleNode(arena, NumberAsDouble(node));
+    case kDouble: {
+      // A literal beyond the double range (1e999) reads as an infinity, which has no text of
+      // its own that reads back: such a copy keeps the literal.
+      double value = NumberAsDouble(node);
+      if (std::isfinite(value)) return NewDoubleNode(arena, value);
+      NumberBuffer buffer;
+      ValueNode* copy = NewBareNode(arena, kDouble);
+      if (copy && !StoreNumberLiteral(arena, copy, NumberText(node, buffer))) {
+        arena->Free(copy, sizeof(ValueNode));
+        return nullptr;
+      }
+      return copy;
+    }
     case kInteger:
       return NewIntegerNode(arena, NumberAsInt64(node));
     case kBoolean:
@@ -234,6 +247,9 @@ bool ToArray(Arena* arena, ValueNode* node, std::int32_t capacity) {
 }
 
 bool AssignDouble(Arena* arena, ValueNode* node, double value) {
+  // NaN and the infinities have no JSON form: refused, the node as it was, so that no write
+  // holds a text the parser cannot read (printf's nan, inf).
+  if (!std::isfinite(value)) return false;
   ClearValue(arena, node);
   char* text = NewNumberText(arena, FormatDouble(value), &value);
   if (!text) return false;

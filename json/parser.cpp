@@ -328,4 +328,19 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
   return parser.Run(errorPosition);
 }
 
+std::int32_t ParseJsonInside(Arena* arena, ValueNode* target, std::u16string_view text,
+                             bool zeroUnitsFail, std::int32_t options) {
+  std::int32_t position = 0;
+  std::int32_t code = ParseJson(arena, target, text, zeroUnitsFail, options, &position);
+  if (code != kOk || (Kind(target) != kDouble && Kind(target) != kInteger)) return code;
+  // Only a top-level number can be the whole text with blanks around it.
+  text = text.substr(0, FindNul(text));
+  std::size_t first = 0, end = text.size();
+  while (first < end && IsBlank(text[first])) ++first;
+  while (end > first && IsBlank(text[end - 1])) --end;
+  if (first == 0 && end == text.size()) return code;
+  return ParseJson(arena, target, text.substr(first, end - first), zeroUnitsFail, options,
+                   &position);
+}
+
 }  // namespace kestrave::json::detail

@@ -14,6 +14,14 @@ namespace kestrave::json::detail {
 std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text,
                        bool zeroUnitsFail, std::int32_t options, std::int32_t* errorPosition);
 
+// ParseJson for a target that stands in a container, or is put into one (SetJson, MergeJson):
+// a number that is the whole text is read as a member or element reads it, from its first
+// non-blank unit to its last, so that it is written as a text that reads back the same. At the
+// top level the blanks around it belong to its text; inside a container they would be dropped
+// or leave no number (" e5").
+std::int32_t ParseJsonInside(Arena* arena, ValueNode* target, std::u16string_view text,
+                             bool zeroUnitsFail, std::int32_t options);
+
 // Reads standard JSON (an object or array at the top) into target, as the lenient parser would;
 // false, with target cleared, for any other text, which the lenient parser then reads.
 bool ReadStrict(Arena* arena, ValueNode* target, std::u16string_view text, std::int32_t options);

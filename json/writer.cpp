@@ -291,8 +291,9 @@ class Writer {
                                         std::size_t depth) {
     const EscapeTable* table = escape_ ? &kKeyEscapes : nullptr;
     // The parser refuses the key "", yet a decoded \u0000 or a caller's key may be empty: it
-    // is written as the escape \u0000, which reads back as the empty key.
-    if (key.empty() && table) {
+    // is written as the escape \u0000, which reads back as the empty key, with escapes off too
+    // (no unit of an empty key needs an escape, so its text is to read back as it is).
+    if (key.empty()) {
       key = u"\\u0000";
       table = nullptr;
     }

@@ -1,7 +1,8 @@
 // Model check target: a document, a script of changes, readings and writes answer as the library
 // did at the model commit (see CMakeLists.txt), but for the mended differences: the empty key and
 // the double of an integer beyond 64 bits log alike (model_script.cpp), and answers are compared
-// up to where the model leaves a number without text, which the present library makes null.
+// up to where the model holds a number the present library mends (model_script.h). The script
+// also holds the present library's last tree to the writer's round trip.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Path target: a document parsed from the front of the input, then a script of path
 // operations (readings, setters, members, elements, removal, writing) run on it, in the A and W
 // forms. Checks that readings agree with each other, that handles stay usable and that what the
-// writer writes in the end parses back.
+// writer writes in the end parses back into the same tree (round_trip.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "fuzz_input.h"
 #include "json/json.h"
-#include "tree_dump.h"
+#include "round_trip.h"
 
 namespace {
 
@@ -64,35 +64,6 @@ void CheckReadings(const JsonNode& node, const std::string& path) {
   node.GetBoolW(wide);
   node.GetKeyA(path);
   node.GetParentA(path).ToJsonA();
-}
-
-// Whether the document holds a number the writer cannot write so that it reads back: a double
-// that is no number ("nan", "inf"), or a text set by a top-level parse (SetJson, MergeJson of a
-// lone number) that starts with blanks, which a container's reader skips (" e5" is read "e5").
-bool HoldsUnwritableNumber(const JsonObject& document) {
-  bool found = false;
-  kestrave::fuzz::ForEachNode(document, [&found](const JsonNode& node, std::size_t) {
-    std::int32_t kind = node.GetTypeA("");
-    if (kind != kestrave::json::kDouble && kind != kestrave::json::kInteger) return;
-    std::string text = node.GetTextA("");
-    found |= text.find_first_of("ni") != std::string::npos || text.find_first_of(" \t\r\n") == 0;
-  });
-  return found;
-}
-
-// What the writer writes after any changes parses back, and writing it settles after one
-// round (a number text set with blanks around it loses them, a line feed becomes CR LF).
-void CheckReadsBack(const JsonObject& document) {
-  std::u16string text = document.ToJsonW();
-  JsonObject again;
-  if (!again.ParseW(text)) {
-    if (HoldsUnwritableNumber(document)) return;
-    kestrave::fuzz::Show("written", text);
-    Fail("a written text does not parse");
-  }
-  std::u16string second = again.ToJsonW();
-  JsonObject third;
-  if (!third.ParseW(second) || third.ToJsonW() != second) Fail("writing does not settle");
 }
 
 constexpr int kMostCopies = 6;
@@ -233,6 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 0; step < 64 && !input.Empty(); ++step) RunStep(document, input, copies);
   CheckListing(document, "");
   document.ToJsonW(u"", true);
-  CheckReadsBack(document);
+  kestrave::fuzz::CheckRoundTrip(document, true);
   return 0;
 }

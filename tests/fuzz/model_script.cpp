@@ -1,10 +1,15 @@
 // The model check's script, built once against each library (see model_script.h). Every
 // answer goes into the log as text, written so that the mended differences log alike: the
-// empty key, which the present writer writes as \u0000 and the model as "", and the double of an
-// integer beyond 64 bits, which the model read from the saturated integer.
+// empty key, which the present writer writes as \u0000 and the model as "" (unescaped too), and
+// the double of an integer beyond 64 bits, which the model read from the saturated integer.
+// Where the model makes a number that it writes as a text that does not read back (NaN and the
+// infinities, a number set with blanks around it into a container), the two part. Against the
+// present library the script checks that its last tree is written as text that reads back into
+// it (round_trip.h).
 #include "model_script.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +18,9 @@
 #include "fuzz_input.h"
 #include "json/json.h"
 #include "tree_dump.h"
+#if defined(KESTRAVE_ROUND_TRIP)
+#include "round_trip.h"
+#endif
 
 #ifndef KESTRAVE_MODEL_RUN
 #error "KESTRAVE_MODEL_RUN names the run of this build"
@@ -56,7 +64,7 @@ class Script {
     // Measured in the model's spelling, so that both sides choose alike.
     std::u16string text = WithEmptyKeys(node.ToJsonW(path, pretty, true));
     if (!escape && text.size() <= 1024) {
-      Put(node.ToJsonW(path, pretty, false));
+      Put(WithEmptyKeys(node.ToJsonW(path, pretty, false)));
       return;
     }
     Put(std::move(text));
@@ -89,6 +97,25 @@ class Script {
     if (number && length == 0 && log_.agreeingEntries == SIZE_MAX) {
       log_.agreeingEntries = log_.entries.size();
     }
+  }
+  // Where the model holds a number below root (walked whole: a path is not read without making
+  // it) that it writes as no number (printf's nan or inf)
+  // or, in a container, with blanks around it, which the present library refuses or drops.
+  void NoteUnwritable(const JsonNode& root) {
+    if (log_.agreeingEntries != SIZE_MAX) return;
+    kestrave::fuzz::ForEachNode(root, [this](const JsonNode& node, std::size_t) {
+      std::int32_t kind = node.GetTypeW(u"");
+      if (kind != kestrave::json::kDouble && kind != kestrave::json::kInteger) return;
+      std::u16string text = node.GetTextW(u"");
+      bool inside = node.GetParentW(u"").GetTypeW(u"") != kestrave::json::kAbsent;
+      bool blankEnd = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+      if (text.find_first_of(u"ni") != std::u16string::npos || (inside && blankEnd)) {
+        log_.agreeingEntries = std::min(log_.agreeingEntries, log_.entries.size());
+      }
+    });
+  }
+  static bool IsBlank(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
   }
   std::string Path() { return kestrave::fuzz::PathText(input_, 16); }
   std::int32_t SmallIndex() { return static_cast<std::int8_t>(input_.Byte()) % 24; }
@@ -173,9 +200,14 @@ void Script::Set(std::uint8_t op, const std::string& path) {
     case 3:
       Put(document_.SetBoolW(wide, input_.Byte()));
       break;
-    case 4:
-      Put(document_.SetDoubleA(path, input_.Double()));
+    case 4: {
+      double value = input_.Double();
+      if (!std::isfinite(value) && log_.agreeingEntries == SIZE_MAX) {
+        log_.agreeingEntries = log_.entries.size();
+      }
+      Put(document_.SetDoubleA(path, value));
       break;
+    }
     case 5:
       Put(document_.SetInt64W(wide, static_cast<std::int64_t>(input_.Bits(8))));
       break;
@@ -186,10 +218,14 @@ void Script::Set(std::uint8_t op, const std::string& path) {
       std::int32_t options = input_.Byte() & 3;
       std::string_view json = input_.Text(1024);
       if (op & 16) {
-        Put(document_.SetJsonW(wide, WideBytes(json), options));
+        bool parsed = document_.SetJsonW(wide, WideBytes(json), options);
+        NoteUnwritable(document_);
+        Put(parsed);
         NoteCleared(wide);
       } else {
-        Put(document_.SetJsonA(path, json, options));
+        bool parsed = document_.SetJsonA(path, json, options);
+        NoteUnwritable(document_);
+        Put(parsed);
         NoteCleared(path);
       }
       break;
@@ -249,29 +285,33 @@ void Script::Copy(std::uint8_t op, const std::string& path) {
   std::int32_t index = form == 1 ? SmallIndex() : 0;
   JsonNode target = document_.GetOrCreateA(path);
   JsonNode source = Source();
+  bool copied;
   switch (form) {
     case 0:
-      Put(target.SetCopyA("", source));
+      copied = target.SetCopyA("", source);
       break;
     case 1:
-      Put(target.SetElementCopyA("", index, source));
+      copied = target.SetElementCopyA("", index, source);
       break;
     case 2:
-      Put(target.AddMemberCopyA("", key, source));
+      copied = target.AddMemberCopyA("", key, source);
       break;
     case 3:
-      Put(target.PutMemberCopyW(u"", WideBytes(key), source));
+      copied = target.PutMemberCopyW(u"", WideBytes(key), source);
       break;
     case 4:
-      Put(target.AppendCopyA("", source));
+      copied = target.AppendCopyA("", source);
       break;
     case 5:
-      Put(target.MergeMembersA("", source));
+      copied = target.MergeMembersA("", source);
       break;
     default:
-      Put(target.AppendElementsA("", source));
+      copied = target.AppendElementsA("", source);
       break;
   }
+  // A copy of a literal beyond the double range is the model's inf.
+  NoteUnwritable(document_);
+  Put(copied);
 }
 
 void Script::Bulk(std::uint8_t op, const std::string& path) {
@@ -281,8 +321,11 @@ void Script::Bulk(std::uint8_t op, const std::string& path) {
       std::int32_t options = input_.Byte() & 3;
       std::string_view json = input_.Text(1024);
       bool addMissing = op & 16;
-      Put(op % 5 ? document_.MergeJsonW(WideBytes(path), WideBytes(json), options, addMissing)
-                 : document_.MergeJsonA(path, json, options, addMissing));
+      bool merged =
+          op % 5 ? document_.MergeJsonW(WideBytes(path), WideBytes(json), options, addMissing)
+                 : document_.MergeJsonA(path, json, options, addMissing);
+      NoteUnwritable(document_);
+      Put(merged);
       break;
     }
     case 2:
@@ -338,6 +381,9 @@ model_check::Log Script::Run() {
   PutWritten(document_, u"", true, true);
   Put(Narrowed(document_.ToJsonA("")));
   Put(kestrave::fuzz::DumpTree(document_));
+#if defined(KESTRAVE_ROUND_TRIP)
+  kestrave::fuzz::CheckRoundTrip(document_, true);
+#endif
   return std::move(log_);
 }
 

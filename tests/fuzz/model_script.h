@@ -12,8 +12,9 @@ namespace model_check {
 
 struct Log {
   std::vector<std::u16string> entries;
-  // The number of entries after which the run holds a number without text, which the model
-  // leaves where the present library makes a null (their answers part from there on).
+  // The number of entries after which the model holds a number that the present library
+  // mends: one without text (the present library makes it null), or one written as a text that
+  // does not read back (their answers part from there on).
   std::size_t agreeingEntries = SIZE_MAX;
 };
 

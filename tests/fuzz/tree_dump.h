@@ -41,13 +41,15 @@ void ForEachNode(const json::JsonNode& root, Visit visit) {
 }
 
 // A number without text (a cleared number of the library before it made them null) dumps as
-// null, so that the model check compares the two.
-inline std::u16string DumpTree(const json::JsonNode& root) {
+// null, so that the model check compares the two. With numbersAlike an integer dumps as a
+// double: the text alone tells the number.
+inline std::u16string DumpTree(const json::JsonNode& root, bool numbersAlike = false) {
   std::u16string out;
-  ForEachNode(root, [&out](const json::JsonNode& node, std::size_t children) {
+  ForEachNode(root, [&out, numbersAlike](const json::JsonNode& node, std::size_t children) {
     std::int32_t kind = node.GetTypeW(u"");
     std::u16string text = node.GetTextW(u"");
     if ((kind == json::kDouble || kind == json::kInteger) && text.empty()) kind = json::kNull;
+    if (numbersAlike && kind == json::kInteger) kind = json::kDouble;
     out += static_cast<char16_t>(u'1' + kind);
     AppendField(out, node.GetKeyW(u""));
     AppendField(out, text);

@@ -151,22 +151,114 @@ TEST(Writer, NumberLeftWithoutValueIsNull) {
 }
 
 // The parser refuses the key "": an empty key (a decoded \u0000, or a caller's) is written as
-// \u0000, which reads back as it, compact and pretty. Unescaped writing keeps it raw.
+// \u0000, which reads back as it, compact and pretty, with escapes on and off.
 TEST(Writer, EmptyKeyReadsBack) {
   JsonObject document = Parsed(R"({"\u0000":1,"o":{}})");
   ASSERT_TRUE(document.AddMemberA("o", "", kNull).IsBound());
   const char* compact = R"({"\u0000":1,"o":{"\u0000":null}})";
-  EXPECT_EQ(Compact(document), compact);
-  const std::string pretty = document.ToJsonA("", true);
-  EXPECT_EQ(pretty, "{\r\n\t\"\\u0000\":1,\r\n\t\"o\":{\r\n\t\t\"\\u0000\":null\r\n\t}\r\n}");
-  for (const std::string& text : {std::string(compact), pretty}) {
-    JsonObject again;
-    ASSERT_TRUE(again.ParseA(text));
-    EXPECT_EQ(again.GetKeyA("[0]"), "");
-    EXPECT_EQ(again.GetKeyA("o[0]"), "");
-    EXPECT_EQ(Compact(again), compact);
+  const char* pretty = "{\r\n\t\"\\u0000\":1,\r\n\t\"o\":{\r\n\t\t\"\\u0000\":null\r\n\t}\r\n}";
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "escaped" : "unescaped");
+    EXPECT_EQ(document.ToJsonA("", false, escape), compact);
+    EXPECT_EQ(document.ToJsonA("", true, escape), pretty);
+    for (const char* text : {compact, pretty}) {
+      JsonObject again;
+      ASSERT_TRUE(again.ParseA(text));
+      EXPECT_EQ(again.GetKeyA("[0]"), "");
+      EXPECT_EQ(again.GetKeyA("o[0]"), "");
+      EXPECT_EQ(Compact(again), compact);
+    }
   }
-  EXPECT_EQ(document.ToJsonA("", false, false), R"({"":1,"o":{"":null}})");
+}
+
+// A set double's text may read as an integer (-0, 2): the kinds of numbers are alike here.
+std::int32_t NumbersAlike(std::int32_t kind) { return kind == kInteger ? kDouble : kind; }
+
+// Values that a caller sets or copies are written as text that reads back into the same tree:
+// a double without JSON form (NaN, an infinity) is refused by its setter, a number set as the
+// whole of a SetJson or MergeJson text into a member or element loses the blanks around it (a
+// container reads it without them; " e5" has no number there), and the copy of a literal beyond
+// the double range keeps the literal instead of printf's inf.
+TEST(Writer, ChangedTreesReadBack) {
+  struct Row {
+    const char* name;
+    bool (*change)(JsonObject& document);
+    bool result;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"SetDoubleA NaN", [](JsonObject& d) { return d.SetDoubleA("d", std::nan("")); }, false,
+       R"({"d":1.50,"a":[7],"h":1e999})"},
+      {"SetDoubleW -NaN", [](JsonObject& d) { return d.SetDoubleW(u"d", -std::nan("")); }, false,
+       R"({"d":1.50,"a":[7],"h":1e999})"},
+      {"SetDoubleA inf", [](JsonObject& d) { return d.SetDoubleA("a[0]", HUGE_VAL); }, false,
+       R"({"d":1.50,"a":[7],"h":1e999})"},
+      {"SetDoubleW -inf at a new path", [](JsonObject& d) { return d.SetDoubleW(u"x", -HUGE_VAL); },
+       false, R"({"d":1.50,"a":[7],"h":1e999,"x":null})"},
+      {"SetDoubleA largest",
+       [](JsonObject& d) { return d.SetDoubleA("d", 1.7976931348623157e308); }, true,
+       R"({"d":1.797693134862e+308,"a":[7],"h":1e999})"},
+      {"SetDoubleA -0", [](JsonObject& d) { return d.SetDoubleA("d", -0.0); }, true,
+       R"({"d":-0,"a":[7],"h":1e999})"},
+      {"SetJsonA blank before", [](JsonObject& d) { return d.SetJsonA("d", " 1"); }, true,
+       R"({"d":1,"a":[7],"h":1e999})"},
+      {"SetJsonA blanks around", [](JsonObject& d) { return d.SetJsonA("d", "\t\r\n-2.5e3 \n"); },
+       true, R"({"d":-2.5e3,"a":[7],"h":1e999})"},
+      {"SetJsonW blank after", [](JsonObject& d) { return d.SetJsonW(u"a[0]", u"7 "); }, true,
+       R"({"d":1.50,"a":[7],"h":1e999})"},
+      {"SetJsonA blank inside", [](JsonObject& d) { return d.SetJsonA("d", "1 2"); }, true,
+       R"({"d":1 2,"a":[7],"h":1e999})"},
+      {"SetJsonA no number without blanks", [](JsonObject& d) { return d.SetJsonA("d", " e5"); },
+       false, R"({"d":null,"a":[7],"h":1e999})"},
+      {"SetJsonA at a new element", [](JsonObject& d) { return d.SetJsonA("a[1]", " +3 "); }, true,
+       R"({"d":1.50,"a":[7,+3],"h":1e999})"},
+      {"MergeJsonA blanks around", [](JsonObject& d) { return d.MergeJsonA("d", " 4 "); }, true,
+       R"({"d":4,"a":[7],"h":1e999})"},
+      {"MergeJsonW no number without blanks",
+       [](JsonObject& d) { return d.MergeJsonW(u"d", u"\tE1"); }, false,
+       R"({"d":1.50,"a":[7],"h":1e999})"},
+      {"SetCopyA beyond the double range",
+       [](JsonObject& d) { return d.SetCopyA("d", d.GetMemberA("", "h")); }, true,
+       R"({"d":1e999,"a":[7],"h":1e999})"},
+      {"AppendCopyA below the double range",
+       [](JsonObject& d) {
+         return d.SetJsonA("h", "-1e999") && d.AppendCopyA("a", d.GetMemberA("", "h"));
+       },
+       true, R"({"d":1.50,"a":[7,-1e999],"h":-1e999})"},
+      {"SetCopyA in range formatted",
+       [](JsonObject& d) { return d.SetCopyA("h", d.GetMemberA("", "d")); }, true,
+       R"({"d":1.50,"a":[7],"h":1.5})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    JsonObject document = Parsed(R"({"d":1.50,"a":[7],"h":1e999})");
+    EXPECT_EQ(row.change(document), row.result);
+    for (bool pretty : {false, true}) {
+      std::string written = document.ToJsonA("", pretty);
+      if (!pretty) {
+        EXPECT_EQ(written, row.written);
+      }
+      JsonObject again;
+      ASSERT_TRUE(again.ParseA(written)) << written;
+      EXPECT_EQ(Compact(again), row.written);
+      for (const char* path : {"d", "a[0]", "a[1]", "h", "x"}) {
+        EXPECT_EQ(again.GetTextA(path), document.GetTextA(path)) << path;
+        EXPECT_EQ(NumbersAlike(again.GetTypeA(path)), NumbersAlike(document.GetTypeA(path)))
+            << path;
+      }
+    }
+  }
+  // At the top level the blanks belong to the text, which reads back whole; in a member the
+  // number is read as the member reads it (a sign first makes no double).
+  JsonObject top;
+  ASSERT_TRUE(top.ParseA(" -1 "));
+  EXPECT_EQ(Compact(top), " -1 ");
+  EXPECT_EQ(Compact(Parsed(Compact(top))), " -1 ");
+  EXPECT_EQ(top.GetTypeA(""), kDouble);
+  JsonObject member = Parsed("{}");
+  ASSERT_TRUE(member.SetJsonA("n", " -1 "));
+  EXPECT_EQ(member.GetTypeA("n"), kInteger);
+  EXPECT_EQ(member.GetTextA("n"), "-1");
 }
 
 TEST(Writer, Pretty) {
