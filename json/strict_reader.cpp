@@ -180,6 +180,7 @@ class TapeSink : protected Scanner {
   }
   bool InObject() { return top_->object; }
   bool Outside() { return !top_; }
+  std::uint32_t Depth() const { return static_cast<std::uint32_t>(frames_.Size()); }
 
  private:
   bool Push(std::uint64_t head, std::uint64_t body) {

@@ -31,6 +31,7 @@ namespace kestrave::json::detail {
 //   bool End(std::int32_t at)                       the container on top closes at at
 //   bool InObject()                                 whether the container on top is an object
 //   bool Outside()                                  whether no container is open
+//   std::uint32_t Depth()                           how many containers are open
 template <typename Sink>
 class StrictReader : public Sink {
  public:
@@ -42,9 +43,9 @@ class StrictReader : public Sink {
     // Whether the container on top is an object, kept here as the sink knows it.
     bool object = s_[i] == u'{';
     if (!this->Begin(i, object)) return false;
-    for (++depth_, ++i;;) {
+    for (++i;;) {
       // A container has just opened: it may close at once.
-      i = Blanks(i, depth_ + 1);
+      i = Blanks(i, this->Depth() + 1);
       if (i >= length_) return false;
       if (s_[i] == (object ? u'}' : u']')) {
         i = AfterValue(i, object);
@@ -57,7 +58,6 @@ class StrictReader : public Sink {
         if (c == u'{' || c == u'[') {
           object = c == u'{';
           if (!this->Begin(i, object)) return false;
-          ++depth_;
           ++i;
           break;
         }
@@ -72,13 +72,13 @@ class StrictReader : public Sink {
   using Sink::length_;
   using Sink::s_;
 
-  // The first unit from i on that is no blank; most tokens follow the one before directly.
-  // Blanks before a token are tried first at the length of the run last seen in the token's
-  // slot (0 behind a colon, else the token's depth + 1: indentation), so that finding the token
-  // does not wait on a scan of the blanks (only branches depend on the units); they are
-  // scanned when the guess is wrong.
+  // The first unit from i on that is no blank; most tokens follow the one before directly (so
+  // the code for blanks is laid out of the way of compact texts). Blanks before a token are tried
+  // first at the length of the run last seen in the token's slot (0 behind a colon, else the
+  // token's depth + 1: indentation), so that finding the token does not wait on a scan of the
+  // blanks (only branches depend on the units); they are scanned when the guess is wrong.
   std::int32_t Blanks(std::int32_t i, std::uint32_t slot) {
-    if (i < length_ && s_[i] > u' ') return i;
+    if (__builtin_expect(i < length_ && s_[i] > u' ', 1)) return i;
     std::uint8_t& run = runs_[slot < kRunSlots ? slot : kRunSlots - 1];
 #if defined(__SSE2__)
     if (i + 32 <= length_) {
@@ -97,15 +97,14 @@ class StrictReader : public Sink {
   // with only blanks behind it, -1 for anything else. object is kept as the container on top.
   [[gnu::always_inline]] std::int32_t AfterValue(std::int32_t i, bool& object) {
     for (;;) {
-      i = Blanks(i, depth_);  // most often blanks before a close
+      i = Blanks(i, this->Depth());  // most often blanks before a close
       if (i >= length_) return -1;
       const char16_t c = s_[i];
       if (c == u',') {
-        i = Blanks(i + 1, depth_ + 1);
+        i = Blanks(i + 1, this->Depth() + 1);
         return i < length_ ? i : -1;
       }
       if (c != (object ? u'}' : u']') || !this->End(i)) return -1;
-      --depth_;
       if (this->Outside()) return Blanks(i + 1, 1) == length_ ? 0 : -1;
       object = this->InObject();
       ++i;
@@ -196,7 +195,6 @@ class StrictReader : public Sink {
   // Lengths of runs of blanks by slot (see Blanks), 0 when unknown or of 32 or more.
   static constexpr std::uint32_t kRunSlots = 64;
   std::uint8_t runs_[kRunSlots] = {};
-  std::uint32_t depth_ = 0;  // containers open
 
   static bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
   std::int32_t Digits(std::int32_t k) const {
