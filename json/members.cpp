@@ -56,13 +56,15 @@ MemberTable* NewCompactTable(Arena* arena, std::int32_t capacity) {
   return reinterpret_cast<MemberTable*>(NewFixedList(arena, capacity));
 }
 
-// Turns an object's compact table into a full one without buckets, the same members in order.
+// Turns an object's compact table into a full one without buckets, the same members in order,
+// before a member is added: a full order list is made as large as its growth would make it.
 bool ExpandCompact(Arena* arena, ValueNode* object) {
   MemberTable* compact = object->value.table;
   if (!IsCompact(compact)) return true;
-  MemberTable* table = NewLinearTable(arena, FixedSlots(&compact->order));
-  if (!table) return false;
   std::int32_t count = compact->order.count;
+  std::int32_t slots = FixedSlots(&compact->order);
+  MemberTable* table = NewLinearTable(arena, count < slots ? slots : 2 * slots + 1);
+  if (!table) return false;
   CopyItems(table->order.items, Items(&compact->order), static_cast<std::size_t>(count));
   table->order.count = count;
   table->count = count;
