@@ -312,7 +312,7 @@ inline ValueNode CellView(std::uint64_t cell) {
 }
 // Lazy containers (tape.h): a parsed container whose children are still cells of its tape.
 inline bool IsLazy(const ValueNode* node) {
-  return Kind(node) >= kArray && (node->value.bits & 3) == 2;
+  return (node->value.bits & 3) == 2 && Kind(node) >= kArray;
 }
 // Makes nodes of a lazy container's children (one level); false when memory runs out, the
 // container staying lazy.
