@@ -83,7 +83,9 @@ class StrictReader : public Sink {
 #if defined(__SSE2__)
     if (i + 32 <= length_) {
       const std::int32_t guess = run;
-      const std::uint32_t blanks = SpacesOrLineFeeds(s_ + i) | SpacesOrLineFeeds(s_ + i + 16) << 16;
+      // The units up to the guess (beyond the mask's units, none counts as blank).
+      std::uint32_t blanks = SpacesOrLineFeeds(s_ + i);
+      if (guess > 16) blanks |= SpacesOrLineFeeds(s_ + i + 16) << 16;
       if (s_[i + guess] > u' ' && (~blanks & ((1u << guess) - 1)) == 0) return i + guess;
     }
 #endif
