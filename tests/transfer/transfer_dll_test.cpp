@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -573,12 +572,10 @@ TEST_F(SavePathsThroughDll, EightThreadsDeliveringOneNameGetDistinctPaths) {
   EXPECT_EQ(given, expected);
 }
 
-// 2,000 copies of one name: each copy is found from the last number, so a late copy costs what
-// the first copy of a new name costs. After the 2,000, blocks of further copies alternate with
-// blocks of new names, so load from other work on the machine falls on both alike; the median
-// of the rounds' ratios is compared. Trying every number from 2 for each copy makes a late copy
-// about three times as dear as a new name.
-TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameCostAlike) {
+// 2,000 copies of one name through the DLL: every copy gets a name of its own, numbered on from
+// the last. That each copy is found from the last number, not by trying every number from 2, is
+// held by the book's count of forms looked at (save_name_book_test).
+TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameEachGetANumber) {
   const std::string text = FileCode("scan.png");
   const auto record = PrivateMessage(kFriend, kRobot, text.c_str());
   host_.ClearCalls();
@@ -587,28 +584,6 @@ TEST_F(SavePathsThroughDll, TwoThousandCopiesOfOneNameCostAlike) {
   for (const HostCall& call : host_.CallsOf("置文件下载")) given.insert(call.args[1]);
   EXPECT_EQ(given.size(), 2000u);
   EXPECT_TRUE(given.contains(directory_ + "scan (2000).png"));
-
-  constexpr int kRounds = 11;
-  constexpr int kBlockSize = 20;
-  const auto timeBlock = [&](const std::function<void(int)>& deliver) {
-    LARGE_INTEGER begin, end;
-    QueryPerformanceCounter(&begin);
-    for (int m = 0; m < kBlockSize; ++m) deliver(m);
-    QueryPerformanceCounter(&end);
-    return static_cast<double>(end.QuadPart - begin.QuadPart);
-  };
-  std::vector<double> ratios;
-  for (int r = 0; r < kRounds; ++r) {
-    const double fresh = timeBlock([&](int m) {
-      const std::string name = FileCode("new-" + std::to_string(r * kBlockSize + m) + ".png");
-      const auto other = PrivateMessage(kFriend, kRobot, name.c_str());
-      host_.OnPrivate(other.bytes);
-    });
-    const double late = timeBlock([&](int) { host_.OnPrivate(record.bytes); });
-    ratios.push_back(late / fresh);
-  }
-  std::nth_element(ratios.begin(), ratios.begin() + kRounds / 2, ratios.end());
-  EXPECT_LT(ratios[kRounds / 2], 1.8) << "a late copy costs this many times a new name";
 }
 
 TEST(TransferBeforeAppStart, EventsDoNothing) {
