@@ -185,13 +185,10 @@ bool AdoptElements(Arena* arena, ValueNode* array, PendingChild* children, std::
     NodeList* list = NewFixedList(arena, count);
     if (!list) return false;
     array->value.list = list;
-    ValueNode** items = Items(list);
     for (std::int32_t k = 0; k < count; ++k) {
       ValueNode* node = PendingNode(arena, children[k]);
       if (!node) return false;
-      SetParent(node, array);
-      node->link.next = nullptr;
-      items[list->count++] = node;
+      PlaceItem(list, array, node);
       children[k].node = nullptr;
     }
     return true;

@@ -343,15 +343,13 @@ bool AdoptMembers(Arena* arena, ValueNode* object, PendingChild* children, std::
 }  // namespace
 
 void AppendNewMember(MemberTable* table, ValueNode* object, ValueNode* node) {
-  SetParent(node, object);
-  node->link.next = nullptr;
+  PlaceItem(&table->order, object, node);
   if (!IsCompact(table)) {
     ValueNode** head = &table->buckets[BucketOf(KeyHash(node), table->bucketCount)];
     node->link.next = *head;
     *head = node;
     ++table->count;
   }
-  Items(&table->order)[table->order.count++] = node;
 }
 
 bool AdoptChildren(Arena* arena, ValueNode* container, PendingChild* children, std::int32_t count) {

@@ -177,9 +177,7 @@ bool UnfoldElements(Arena* arena, Tape* tape, ValueNode* array, const TapeCell* 
   for (std::uint32_t k = 0; k < count; ++k, at += CellSpan(at)) {
     ValueNode* node = NodeOfCell(arena, tape, at);
     if (!node) return false;
-    SetParent(node, array);
-    node->link.next = nullptr;
-    Items(list)[list->count++] = node;
+    PlaceItem(list, array, node);
   }
   return true;
 }

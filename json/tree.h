@@ -112,6 +112,12 @@ inline void SetKind(ValueNode* node, std::int32_t kind) {
 inline void SetParent(ValueNode* node, ValueNode* parent) {
   node->parentAndKind = reinterpret_cast<std::uintptr_t>(parent) | (node->parentAndKind & 7);
 }
+// Appends node, as a child of parent, to a list that has room for it.
+inline void PlaceItem(NodeList* list, ValueNode* parent, ValueNode* node) {
+  SetParent(node, parent);
+  node->link.next = nullptr;
+  Items(list)[list->count++] = node;
+}
 // The hash of a member's key (0 for a node without key).
 inline std::int32_t KeyHash(const ValueNode* node) {
   if (!node->key) return 0;
