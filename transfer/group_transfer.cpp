@@ -20,7 +20,8 @@ void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_
       api.GetGroupFileDownloadUrl(robotAccount, groupNumber, file.identifier, file.name));
   const std::optional<std::string> receipt =
       ReceiveFile(api, settings, {{true, groupNumber}, fromAccount, file, url});
-  if (LinkReplyWanted(settings)) api.SendGroupMessage(robotAccount, groupNumber, url);
+  if (LinkReplyWanted(settings) && !url.empty())
+    api.SendGroupMessage(robotAccount, groupNumber, url);
   if (receipt) api.SendGroupMessage(robotAccount, groupNumber, *receipt);
 }
 

@@ -19,7 +19,8 @@ void TransferPrivateFile(const HostApi& api, std::string_view settingsPath, int6
       DownloadUrlOf(api.GetFriendFileDownloadUrl(robotAccount, file.identifier, file.name));
   const std::optional<std::string> receipt =
       ReceiveFile(api, settings, {{false, fromAccount}, fromAccount, file, url});
-  if (LinkReplyWanted(settings)) api.SendFriendMessage(robotAccount, fromAccount, url);
+  if (LinkReplyWanted(settings) && !url.empty())
+    api.SendFriendMessage(robotAccount, fromAccount, url);
   if (receipt) api.SendFriendMessage(robotAccount, fromAccount, *receipt);
 }
 

@@ -12,12 +12,20 @@ namespace {
 bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A lead byte standing alone would join whatever follows it into a character Windows refuses.
+// A colon would make "name:stream" an alternate stream of the file "name".
 bool IsForbiddenInFileName(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte < 32 || IsLeadByte(byte) || std::strchr("<>\"|?*", c) != nullptr;
+  return byte < 32 || IsLeadByte(byte) || std::strchr("<>:\"|?*", c) != nullptr;
+}
+
+// "C:" at the start names a drive, whatever follows it.
+std::size_t DrivePrefixLength(std::string_view name) {
+  const bool letter = name.size() >= 2 &&
+                      ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+  return letter && name[1] == ':' ? 2 : 0;
 }
 
 bool IsDotOrSpace(char c) { return c == '.' || c == ' '; }
@@ -25,8 +33,8 @@ bool IsDotOrSpace(char c) { return c == '.' || c == ' '; }
 // Start of the part after the last separator. Only characters are tested, never the second
 // byte of a two-byte character, which may well be 0x5C or 0x7C.
 std::size_t LastPartStart(std::string_view name) {
-  std::size_t start = 0;
-  for (std::size_t pos = 0; pos < name.size(); pos += FileNameCharLength(name, pos)) {
+  std::size_t start = DrivePrefixLength(name);
+  for (std::size_t pos = start; pos < name.size(); pos += FileNameCharLength(name, pos)) {
     if (IsPathSeparator(name[pos])) start = pos + 1;
   }
   return start;
@@ -109,8 +117,10 @@ std::size_t KeptOf(std::size_t limit, std::size_t extension, std::size_t number,
   return limit >= extension + spare + 1 ? limit - extension - spare : limit - extension - number;
 }
 
-// Stem and extension: the extension starts at the last dot unless that is the first byte.
-// A dot is never a trail byte, so the byte search is safe.
+// Stem and extension: the extension starts at the last dot unless that is the first byte, and
+// is one only when a name of one character, a number and it can be stored at all: a longer
+// tail is cut like the rest of the name. A dot is never a trail byte, so the byte search is
+// safe.
 struct NameParts {
   std::string_view stem, extension;
 };
@@ -118,15 +128,18 @@ struct NameParts {
 NameParts SplitAtExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {name, {}};
-  return {name.substr(0, dot), name.substr(dot)};
+  const std::string_view extension = name.substr(dot);
+  const NameSize smallest = SizeOf(extension) + NameSize{1 + kNumberRoom, 1 + kNumberRoom};
+  if (!smallest.FitsIn({kLongestFileName, kLongestNameBytes})) return {name, {}};
+  return {name.substr(0, dot), extension};
 }
 
-// Stem, number and extension in at most `room` characters and kLongestFileName bytes of UTF-8.
+// Stem, number and extension in at most `room` characters and kLongestNameBytes bytes of UTF-8.
 // A stem that has to be cut loses whole characters before the extension, keeps kNumberRoom
 // free in both counts when it can, ends in neither dot nor space and never becomes a device
 // name.
 std::optional<std::string> FitInRoom(NameParts parts, std::string_view number, std::size_t room) {
-  const NameSize limit{std::min(room, kLongestFileName), kLongestFileName};
+  const NameSize limit{std::min(room, kLongestFileName), kLongestNameBytes};
   const NameSize numberSize = SizeOf(number);
   const NameSize extensionSize = SizeOf(parts.extension);
   const auto joined = [&](std::string_view stem) {

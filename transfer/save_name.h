@@ -12,9 +12,11 @@ namespace kestrave {
 
 // Windows counts a path of up to 259 characters (one more for the terminating NUL) and a file
 // name of up to 255; a Linux file system, where hosts also run under Wine, a name of up to 255
-// bytes of UTF-8.
+// bytes of UTF-8. A stored name keeps within 250 of them, so that a host that downloads under
+// the name with ".part" or ".tmp" added first still finds room.
 inline constexpr std::size_t kLongestPath = 259;
 inline constexpr std::size_t kLongestFileName = 255;
+inline constexpr std::size_t kLongestNameBytes = 250;
 
 // Room kept for a " (N)" when a name has to be shortened, so that its numbered copies keep the
 // same shortened stem up to " (99999)".
@@ -28,12 +30,14 @@ std::size_t FileNameCharLength(std::string_view text, std::size_t pos);
 // Characters of `text` by that reading, as Windows counts them in a path.
 std::size_t FileNameCharCount(std::string_view text);
 
-// The name a received file is stored under, at most `room` characters and kLongestFileName
-// bytes of UTF-8: the last part of `name` after any backslash, slash or colon, in a form
-// Windows accepts as a plain file name. Forbidden characters and lead bytes without their trail
-// byte become "_", trailing dots and spaces go, and a device name such as "nul.txt" gets a
-// leading "_". A name too long for either limit loses characters before its extension, whole
-// characters only, until it fits both with kNumberRoom to spare in each. No save name when
+// The name a received file is stored under, at most `room` characters and kLongestNameBytes
+// bytes of UTF-8: the last part of `name` after any backslash or slash, without a drive prefix
+// ("C:") at the start, in a form Windows accepts as a plain file name. Forbidden characters
+// (a colon among them, which would name a stream of the file) and lead bytes without their
+// trail byte become "_", trailing dots and spaces go, and a device name such as "nul.txt" gets
+// a leading "_". A name too long for either limit loses characters before its extension, whole
+// characters only, until it fits both with kNumberRoom to spare in each; an "extension" too long
+// to leave room for that is no extension, and the name is cut at its end. No save name when
 // nothing usable is left or when `room` leaves no place for one character and the extension.
 std::optional<std::string> SaveName(std::string_view name, std::size_t room = kLongestFileName);
 

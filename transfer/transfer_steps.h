@@ -31,7 +31,8 @@ SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
                                      const std::string& folder, std::string_view name,
                                      bool makeFolder);
 
-// Whether "是否开启返回文件链接" is exactly "是".
+// Whether "是否开启返回文件链接" is exactly "是". Without a download address there is no link
+// to send, and an empty chat message is never sent.
 bool LinkReplyWanted(const SettingsSection& settings);
 
 }  // namespace kestrave

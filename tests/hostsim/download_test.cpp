@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hostapi/host_api.h"
 #include "tools/hostsim/sha256.h"
@@ -30,6 +31,27 @@ bool Exists(const std::string& path) {
   return GetFileAttributesW(GbkToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The names in the folder of `path`.
+std::vector<std::string> NamesBeside(const std::string& path) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const std::wstring pattern = GbkToWide(path.substr(0, path.rfind('\\') + 1)) + L"*";
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(WideToGbk(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string Repeated(const std::string& character, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += character;
+  return out;
+}
+
 class Downloading : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,22 +67,28 @@ class Downloading : public ::testing::Test {
 TEST_F(Downloading, FilesArriveWholeOrNotAtAll) {
   struct Case {
     std::string url;
-    const char* name;
+    std::string name;
     bool ok;
     const char* error;
   };
   const Case cases[] = {
       {Url("/plan.txt"), "新的\\子目录\\plan.txt", true, ""},
-      {Url("/missing.txt"), "missing.txt", false, "HTTP status 404"},
-      {"ftp://127.0.0.1/plan.txt", "ftp.txt", false, "not an http or https address"},
-      {"http://127.0.0.1:1/plan.txt", "closed.txt", false, "connecting failed"},
+      // 255 bytes of UTF-8, all a name may have under Wine: "<name>.part" would not fit.
+      {Url("/plan.txt"), "长\\ab" + Repeated("长", 83) + ".txt", true, ""},
+      {Url("/missing.txt"), "缺\\missing.txt", false, "HTTP status 404"},
+      {"ftp://127.0.0.1/plan.txt", "ftp\\ftp.txt", false, "not an http or https address"},
+      {"http://127.0.0.1:1/plan.txt", "closed\\closed.txt", false, "connecting failed"},
   };
   for (const Case& c : cases) {
     const std::string path = folder_ + c.name;
     const DownloadResult r = Download(c.url, path);
     EXPECT_EQ(r.ok, c.ok) << c.url << ": " << r.error;
     EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
-    EXPECT_FALSE(Exists(path + ".part")) << c.name;
+    // No partial file is left beside it.
+    EXPECT_EQ(NamesBeside(path),
+              c.ok ? std::vector<std::string>{c.name.substr(c.name.rfind('\\') + 1)}
+                   : std::vector<std::string>{})
+        << c.name;
     const auto digest = DigestFile(GbkToWide(path));
     EXPECT_EQ(digest.has_value(), c.ok) << c.name;
     if (digest) {

@@ -38,6 +38,15 @@ TEST(SaveName, IsTheLastPartInASafeWindowsForm) {
       {"..\\..\\run.bat", "run.bat"},
       {"a/b/c.txt", "c.txt"},
       {"C:evil.txt", "evil.txt"},
+      {"c:\\Windows\\win.ini", "win.ini"},
+      {"D:", nullptr},
+      // Any other colon is kept as "_": the name stays whole and names no stream of a file.
+      {"会议纪要 2026-12-01 10:30.docx", "会议纪要 2026-12-01 10_30.docx"},
+      {"周报 09:30.docx", "周报 09_30.docx"},
+      {"a.txt:hidden", "a.txt_hidden"},
+      {"::$DATA", "__$DATA"},
+      {"1:x.txt", "1_x.txt"},
+      {"dir\\C:x.txt", "C_x.txt"},
       {"dir\\", nullptr},
       {"..", nullptr},
       {".", nullptr},
@@ -90,7 +99,7 @@ TEST(SaveName, LeadByteWithoutTrailByteBecomesUnderscore) {
       {"name\xCE.", "name_"},
       {"\xCE\xCE\n", "\xCE\xCE_"},
       // The byte after such a lead byte is a separator or forbidden character of its own.
-      {"\xCE:evil.txt", "evil.txt"},
+      {"\xCE:evil.txt", "__evil.txt"},
       {"x\xCE/run.bat", "run.bat"},
       {"\xCE\"x.txt", "__x.txt"},
       // 0x80 and 0xFF lead nothing: they are characters of their own, and so is what follows.
@@ -114,16 +123,22 @@ TEST(SaveName, LongNameLosesCharactersBeforeItsExtension) {
       {"one too long, cut with room for a number", alphabet, 29, "abcdefghijklmnopq.txt"},
       {"two-byte characters at the cut", "a" + kWide + ".doc", 17, "a表格能报.doc"},
       {"two-byte characters, tight room", "a" + kWide + ".doc", 10, "a表格能报告.doc"},
-      {"no extension", Xs(300), 255, Xs(247)},
-      {"never more than a file name's 255", Xs(300), 1000, Xs(247)},
-      {"a leading dot starts no extension", "." + Xs(300), 255, "." + Xs(246)},
-      {"the extension starts at the last dot", "a.b." + Xs(300) + ".c", 100,
-       "a.b." + Xs(86) + ".c"},
+      {"no extension", Xs(300), 255, Xs(242)},
+      {"never more than a stored name's 250", Xs(300), 1000, Xs(242)},
+      {"a leading dot starts no extension", std::string(".").append(Xs(300)), 255,
+       std::string(".").append(Xs(241))},
+      {"the extension starts at the last dot", std::string("a.b.").append(Xs(300)).append(".c"),
+       100, std::string("a.b.").append(Xs(86)).append(".c")},
       {"no spaces at the cut", "abcdefghij      klmnopqrstuvwxyz", 20, "abcdefghij"},
       {"no room for a number", "abcdefghij.txt", 8, "abcd.txt"},
       {"one character and the extension", "abcdefghij.txt", 5, "a.txt"},
       {"not even one character", "abcdefghij.txt", 4, ""},
-      {"an extension longer than the room", "a." + Xs(300), 255, ""},
+      {"an extension too long for any name is cut", std::string("a.").append(Xs(300)), 255,
+       std::string("a.").append(Xs(240))},
+      {"so is one of 260 characters", std::string("报告.").append(Xs(260)), 255,
+       std::string("报告.").append(Xs(235))},
+      {"the longest extension kept", std::string("abcdefghij.").append(Xs(240)), 1000,
+       std::string("a.").append(Xs(240))},
       {"a cut never leaves a device name", "CONSOLE-output-log.txt", 15, "CO.txt"},
       {"short names stay", "nul.txt", 8, "_nul.txt"},
   };
@@ -142,10 +157,11 @@ std::string Repeated(const std::string& character, std::size_t count) {
   return out;
 }
 
-// Under Wine a name may hold 255 bytes of UTF-8: a Chinese character takes three, a Greek one
-// two. The cut is the one for characters: before the extension, whole characters, room kept
-// for a number, no blank at the end.
-TEST(SaveName, LongNameFitsIn255BytesOfUtf8) {
+// Under Wine a name may hold 255 bytes of UTF-8 and a stored name keeps within 250, leaving
+// room for a host's ".part": a Chinese character takes three, a Greek one two. The cut is the
+// one for characters: before the extension, whole characters, room kept for a number, no blank
+// at the end.
+TEST(SaveName, LongNameFitsIn250BytesOfUtf8) {
   struct Case {
     const char* what;
     std::string name;
@@ -154,29 +170,31 @@ TEST(SaveName, LongNameFitsIn255BytesOfUtf8) {
   const std::string han = "表";   // three bytes of UTF-8
   const std::string alpha = "α";  // two
   const Case cases[] = {
-      {"253 bytes stay", Repeated(han, 83) + ".pdf", Repeated(han, 83) + ".pdf"},
-      {"255 bytes stay", std::string("ab").append(Repeated(han, 83)).append(".pdf"),
-       std::string("ab").append(Repeated(han, 83)).append(".pdf")},
-      {"256 bytes are cut", std::string("abc").append(Repeated(han, 83)).append(".pdf"),
-       std::string("abc").append(Repeated(han, 80)).append(".pdf")},
-      {"fine on Windows, cut for Wine", Repeated(han, 217) + ".pdf", Repeated(han, 81) + ".pdf"},
+      {"247 bytes stay", Repeated(han, 81) + ".pdf", Repeated(han, 81) + ".pdf"},
+      {"250 bytes stay", std::string("abc").append(Repeated(han, 81)).append(".pdf"),
+       std::string("abc").append(Repeated(han, 81)).append(".pdf")},
+      {"251 bytes are cut", std::string("abcd").append(Repeated(han, 81)).append(".pdf"),
+       std::string("abcd").append(Repeated(han, 78)).append(".pdf")},
+      {"253 bytes, fine for Wine alone, are cut", Repeated(han, 83) + ".pdf",
+       Repeated(han, 79) + ".pdf"},
+      {"fine on Windows, cut for Wine", Repeated(han, 217) + ".pdf", Repeated(han, 79) + ".pdf"},
       {"a cut between characters of three",
        std::string("a").append(Repeated(han, 90)).append(".pdf"),
-       std::string("a").append(Repeated(han, 80)).append(".pdf")},
-      {"two-byte Greek, 254 bytes", Repeated(alpha, 125) + ".txt", Repeated(alpha, 125) + ".txt"},
-      {"two-byte Greek, 256 bytes", Repeated(alpha, 126) + ".txt", Repeated(alpha, 121) + ".txt"},
-      {"no blank at the cut", Repeated(han, 80) + " " + Repeated(han, 50) + ".txt",
-       Repeated(han, 80) + ".txt"},
-      {"no extension", Repeated(han, 100), Repeated(han, 82)},
+       std::string("a").append(Repeated(han, 79)).append(".pdf")},
+      {"two-byte Greek, 250 bytes", Repeated(alpha, 123) + ".txt", Repeated(alpha, 123) + ".txt"},
+      {"two-byte Greek, 252 bytes", Repeated(alpha, 124) + ".txt", Repeated(alpha, 119) + ".txt"},
+      {"no blank at the cut", Repeated(han, 79) + " " + Repeated(han, 50) + ".txt",
+       Repeated(han, 79) + ".txt"},
+      {"no extension", Repeated(han, 100), Repeated(han, 80)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SaveName(c.name).value_or("(none)"), c.saveName) << c.what;
   }
   // The copies of a cut name keep its stem.
-  const std::string cut = Repeated(han, 81) + ".pdf";
-  EXPECT_EQ(NumberedSaveName(cut, 2).value_or(""), Repeated(han, 81) + " (2).pdf");
-  EXPECT_EQ(NumberedSaveName(cut, 99999).value_or(""), Repeated(han, 81) + " (99999).pdf");
-  EXPECT_EQ(NumberedSaveName(cut, 100000).value_or(""), Repeated(han, 80) + " (100000).pdf");
+  const std::string cut = Repeated(han, 79) + ".pdf";
+  EXPECT_EQ(NumberedSaveName(cut, 2).value_or(""), Repeated(han, 79) + " (2).pdf");
+  EXPECT_EQ(NumberedSaveName(cut, 99999).value_or(""), Repeated(han, 79) + " (99999).pdf");
+  EXPECT_EQ(NumberedSaveName(cut, 1000000).value_or(""), Repeated(han, 78) + " (1000000).pdf");
 }
 
 TEST(SaveName, NumberedCopiesNumberBeforeTheLastDot) {

@@ -240,6 +240,9 @@ TEST_F(TransferThroughDll, FileNamesBecomeSafePathsInTheDirectory) {
       {"report.txt. . ", "D:\\files\\report.txt"},
       {"nul.txt", "D:\\files\\_nul.txt"},
       {"COM3", "D:\\files\\_COM3"},
+      {"C:evil.txt", "D:\\files\\evil.txt"},
+      {"会议纪要 2026-12-01 10:30.docx", "D:\\files\\会议纪要 2026-12-01 10_30.docx"},
+      {"a.txt:stream", "D:\\files\\a.txt_stream"},
   };
   Configure(kPrivateOn);
   for (const Case& c : cases) {
@@ -259,7 +262,7 @@ TEST_F(TransferThroughDll, NameHoldingTheSizeMarkerIsCutThere) {
                                    ReplyToFriend(kUrl)}));
 }
 
-// Without an address there is nothing to download: the log says so, the reply still goes.
+// Without an address there is nothing to download and no link to send: the log says so.
 TEST_F(TransferThroughDll, DownloadAddressComesFromTheHostsAnswer) {
   struct Case {
     const char* answer;
@@ -280,12 +283,13 @@ TEST_F(TransferThroughDll, DownloadAddressComesFromTheHostsAnswer) {
     Configure(kPrivateOn);
     AnswerDownloadInformation(c.answer);
     const std::string url = c.url;
-    EXPECT_EQ(DeliverPrivate(kPrivateFile),
-              (std::vector<HostCall>{FetchFriendFile("/f-1", "报告.docx"),
-                                     url.empty() ? NotStoredLine("报告.docx", kNoAddress)
-                                                 : Download(url, "D:\\files\\报告.docx"),
-                                     ReplyToFriend(url)}))
-        << c.answer;
+    const std::vector<HostCall> expected =
+        url.empty()
+            ? std::vector<HostCall>{FetchFriendFile("/f-1", "报告.docx"),
+                                    NotStoredLine("报告.docx", kNoAddress)}
+            : std::vector<HostCall>{FetchFriendFile("/f-1", "报告.docx"),
+                                    Download(url, "D:\\files\\报告.docx"), ReplyToFriend(url)};
+    EXPECT_EQ(DeliverPrivate(kPrivateFile), expected) << c.answer;
   }
 }
 
@@ -298,9 +302,8 @@ TEST(TransferWithoutAnswer, NullDownloadInformationGivesNoAddress) {
   host.ClearCalls();
   const auto record = GroupMessage(kRobot, kGroup, kGroupFile);
   EXPECT_EQ(host.OnGroup(record.bytes), 0);
-  EXPECT_EQ(host.Calls(),
-            (std::vector<HostCall>{FetchGroupFile("fileId=/g-7", "报告.docx"),
-                                   NotStoredLine("报告.docx", kNoAddress), PostToGroup("")}));
+  EXPECT_EQ(host.Calls(), (std::vector<HostCall>{FetchGroupFile("fileId=/g-7", "报告.docx"),
+                                                 NotStoredLine("报告.docx", kNoAddress)}));
 }
 
 std::vector<HostCall> Sorted(std::vector<HostCall> calls) {
@@ -483,23 +486,25 @@ int Utf8NameLength(const std::string& path) {
                              nullptr, nullptr);
 }
 
-// Long Chinese names in a shallow directory, fine for Windows, are cut to 255 bytes of UTF-8
-// before their extension; two of one start are both stored, under distinct names.
+// Long Chinese names in a shallow directory, fine for Windows, are cut to 250 bytes of UTF-8
+// before their extension; two of one start are both stored, under distinct names. Each is
+// created, as a host does, under its name with ".part" added first.
 TEST_F(SavePathsThroughDll, LongChineseNamesFitUnderWine) {
   struct Case {
     std::string name, saveName;
   };
   const Case cases[] = {
-      {Repeated("表", 83) + ".pdf", Repeated("表", 83) + ".pdf"},  // 253 bytes
-      {Repeated("格", 84) + ".pdf", Repeated("格", 81) + ".pdf"},  // 256 bytes
-      {Repeated("报", 217) + ".pdf", Repeated("报", 81) + ".pdf"},
-      {Repeated("报", 216) + "告.pdf", Repeated("报", 81) + " (2).pdf"},
+      {Repeated("表", 82) + ".pdf", Repeated("表", 82) + ".pdf"},  // 250 bytes
+      {Repeated("格", 83) + ".pdf", Repeated("格", 79) + ".pdf"},  // 253 bytes
+      {Repeated("报", 217) + ".pdf", Repeated("报", 79) + ".pdf"},
+      {Repeated("报", 216) + "告.pdf", Repeated("报", 79) + " (2).pdf"},
   };
   for (const Case& c : cases) {
     const std::string path = PathOfPrivate(c.name);
     EXPECT_EQ(path, directory_ + c.saveName);
-    EXPECT_LE(Utf8NameLength(path), 255) << path;
-    EXPECT_TRUE(CreatesNewFile(path)) << path;
+    EXPECT_LE(Utf8NameLength(path), 250) << path;
+    EXPECT_TRUE(CreatesNewFile(path + ".part")) << path;
+    EXPECT_TRUE(MoveFileA((path + ".part").c_str(), path.c_str())) << path;
   }
 }
 

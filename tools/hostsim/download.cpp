@@ -4,6 +4,7 @@
 // Kept after windows.h, which it needs.
 #include <wininet.h>
 
+#include <atomic>
 #include <memory>
 
 #include "tools/hostsim/text.h"
@@ -67,6 +68,16 @@ HINTERNET OpenUrl(HINTERNET session, const std::string& url, DownloadResult& res
   return request;
 }
 
+// A short name of this download's own beside `target`: a name that only just fits leaves no
+// room for a suffix, and two downloads to one path must not share their partial file.
+std::wstring PartialFileFor(const std::wstring& target) {
+  static std::atomic<unsigned> downloads{0};
+  const std::size_t slash = target.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  return folder + L"~hostsim-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(++downloads) + L".part";
+}
+
 }  // namespace
 
 void MakeFolders(const std::wstring& path) {
@@ -96,7 +107,7 @@ DownloadResult Download(const std::string& url, const std::string& path) {
   if (!request) return result;
 
   const std::wstring target = GbkToWide(path);
-  const std::wstring part = target + L".part";
+  const std::wstring part = PartialFileFor(target);
   MakeFolders(target);
   File file(CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -22,9 +22,10 @@ struct DownloadResult {
 // Makes every folder above `path` (a folder path ending in a backslash is made itself).
 void MakeFolders(const std::wstring& path);
 
-// Fetches `url` into `path`: the parent folders are made, the bytes go to "<path>.part" first
-// and replace `path` only when the whole body has arrived, so a failed download leaves no
-// file. Only http and https addresses are fetched.
+// Fetches `url` into `path`: the parent folders are made, the bytes go to a partial file of a
+// short name of its own in the same folder ("~hostsim-<process>-<n>.part") and replace `path`
+// only when the whole body has arrived, so a failed download leaves no file. Only http and
+// https addresses are fetched.
 DownloadResult Download(const std::string& url, const std::string& path);
 
 // Downloads running on their own threads.
