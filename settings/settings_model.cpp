@@ -15,14 +15,10 @@ std::string_view KeyOf(SettingsBox box) { return kBoxKeys[static_cast<std::size_
 
 SettingsShown SettingsModel::Open() const {
   SettingsShown shown;
-  for (std::size_t i = 0; i + 1 < kSettingsBoxCount; ++i) {
+  for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
     shown.texts[i] = ReadSetting(path_, kBoxKeys[i]);
   }
-  shown.texts[static_cast<std::size_t>(SettingsBox::kDirectory)] =
-      DirectoryOfSetting(ReadSetting(path_, kDirectoryKey));
-  for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
-    WriteSetting(path_, kBoxKeys[i], shown.texts[i]);
-  }
+  shown.directoryCue = DirectoryOfSetting("");
   shown.linkSetting = ReadSetting(path_, kLinkReplyKey, "否");
   shown.marks = {shown.linkSetting == "是", shown.linkSetting == "否"};
   return shown;

@@ -25,7 +25,11 @@ enum class LinkBox { kOn, kOff };
 
 // The window's content when it opens.
 struct SettingsShown {
+  // Each setting as it stands in the file.
   SettingsTexts texts;
+  // The folder files go to while the directory setting is blank, shown in grey in the empty
+  // box so that the operator sees it without it becoming a setting.
+  std::string directoryCue;
   LinkMarks marks;
   // The link setting as read, "否" when missing.
   std::string linkSetting;
@@ -35,10 +39,8 @@ class SettingsModel {
  public:
   explicit SettingsModel(std::string settingsPath) : path_(std::move(settingsPath)) {}
 
-  // Reads the five settings as the window shows them: the directory as the transfers take it
-  // (DirectoryOfSetting: the desktop folder when blank, with a trailing backslash). Filling a box
-  // is a change of its text, so the shown texts are written back, and the transfers then use the
-  // directory the user sees.
+  // Reads the five settings as they stand and writes nothing: only the operator's edits and
+  // Save write, so opening and closing the window leaves the file byte for byte as it was.
   SettingsShown Open() const;
 
   // A box's text changed: its setting takes the whole text, unaltered. True when stored.

@@ -1,5 +1,9 @@
 #include "settings/settings_window.h"
 
+// After windows.h (in the header): the cue banner messages.
+#include <commctrl.h>
+
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -108,9 +112,76 @@ struct WindowState {
   SettingsModel model;
   std::string* linkSettingShown;
   HFONT font = nullptr;
-  // Set while the boxes are filled at opening; those texts are written by the model.
+  // Set while the boxes are filled at opening: that is no edit, and nothing is written.
   bool filling = false;
+  // The directory box's own procedure, and the grey text it shows while it holds only blanks.
+  WNDPROC directoryBoxProc = nullptr;
+  std::wstring directoryCue = {};
 };
+
+LRESULT CALLBACK DirectoryBoxProc(HWND edit, UINT message, WPARAM wp, LPARAM lp);
+
+WindowState* StateOfChild(HWND child) {
+  return reinterpret_cast<WindowState*>(GetWindowLongPtrW(GetParent(child), GWLP_USERDATA));
+}
+
+bool HoldsOnlyBlanks(HWND edit) {
+  const int length = GetWindowTextLengthW(edit);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(edit, text.data(), length + 1);
+  return text.find_first_not_of(L" \t\x3000", 0) >= static_cast<std::size_t>(length);
+}
+
+// The cue in grey where the text would stand, as the system's cue banners draw it: only
+// while the box holds no text and has not the focus.
+bool PaintCue(HWND edit, const std::wstring& cue) {
+  if (cue.empty() || GetFocus() == edit || !HoldsOnlyBlanks(edit)) return false;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(edit, &paint);
+  RECT area;
+  GetClientRect(edit, &area);
+  FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  const HGDIOBJ oldFont =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+  SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, cue.c_str(), static_cast<int>(cue.size()), &area,
+            DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+  SelectObject(dc, oldFont);
+  EndPaint(edit, &paint);
+  return true;
+}
+
+// The cue banner messages answered by the box itself, so that they work whichever version of
+// the edit control the host's process uses.
+LRESULT HandleDirectoryBoxMessage(HWND edit, WindowState& state, UINT message, WPARAM wp,
+                                  LPARAM lp) {
+  switch (message) {
+    case EM_SETCUEBANNER:
+      state.directoryCue = lp ? reinterpret_cast<const wchar_t*>(lp) : L"";
+      InvalidateRect(edit, nullptr, TRUE);
+      return TRUE;
+    case EM_GETCUEBANNER: {
+      const auto size = static_cast<std::size_t>(lp);
+      if (!wp || size == 0) return FALSE;
+      const std::size_t copied = std::min(state.directoryCue.size(), size - 1);
+      state.directoryCue.copy(reinterpret_cast<wchar_t*>(wp), copied);
+      reinterpret_cast<wchar_t*>(wp)[copied] = L'\0';
+      return TRUE;
+    }
+    case WM_PAINT:
+      if (PaintCue(edit, state.directoryCue)) return 0;
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(edit, nullptr, TRUE);
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcW(state.directoryBoxProc, edit, message, wp, lp);
+}
 
 // The system's message font has the glyphs of the system's language.
 HFONT MessageFont() {
@@ -132,6 +203,9 @@ void CreateControls(HWND window, WindowState& state) {
         LibraryInstance(), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
   }
+  HWND directory = Control(window, SettingsControl::kEditBox4);
+  state.directoryBoxProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(directory, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DirectoryBoxProc)));
 }
 
 void Fill(HWND window, WindowState& state) {
@@ -141,6 +215,8 @@ void Fill(HWND window, WindowState& state) {
     SetWindowTextW(Control(window, kBoxControls[i]), Wide(shown.texts[i]).c_str());
   }
   state.filling = false;
+  SendMessageW(Control(window, SettingsControl::kEditBox4), EM_SETCUEBANNER, FALSE,
+               reinterpret_cast<LPARAM>(Wide(shown.directoryCue).c_str()));
   ShowMarks(window, shown.marks);
   *state.linkSettingShown = shown.linkSetting;
 }
@@ -205,7 +281,10 @@ LRESULT HandleMessage(HWND window, WindowState& state, UINT message, WPARAM wp, 
   return DefWindowProcW(window, message, wp, lp);
 }
 
+using MessageHandler = LRESULT (*)(HWND, WindowState&, UINT, WPARAM, LPARAM);
+
 struct MessageCall {
+  MessageHandler handler;
   WindowState* state;
   HWND window;
   UINT message;
@@ -213,6 +292,18 @@ struct MessageCall {
   LPARAM lp;
   LRESULT result;
 };
+
+LRESULT GuardedCall(MessageHandler handler, WindowState& state, HWND window, UINT message,
+                    WPARAM wp, LPARAM lp) {
+  MessageCall call{handler, &state, window, message, wp, lp, 0};
+  state.guard(
+      [](void* context) {
+        auto& c = *static_cast<MessageCall*>(context);
+        c.result = c.handler(c.window, *c.state, c.message, c.wp, c.lp);
+      },
+      &call);
+  return call.result;
+}
 
 // Thin: every message but the few before WM_NCCREATE runs inside the guard.
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -222,14 +313,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   }
   auto* state = reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!state) return DefWindowProcW(window, message, wp, lp);
-  MessageCall call{state, window, message, wp, lp, 0};
-  state->guard(
-      [](void* context) {
-        auto& c = *static_cast<MessageCall*>(context);
-        c.result = HandleMessage(c.window, *c.state, c.message, c.wp, c.lp);
-      },
-      &call);
-  return call.result;
+  return GuardedCall(&HandleMessage, *state, window, message, wp, lp);
+}
+
+LRESULT CALLBACK DirectoryBoxProc(HWND edit, UINT message, WPARAM wp, LPARAM lp) {
+  return GuardedCall(&HandleDirectoryBoxMessage, *StateOfChild(edit), edit, message, wp, lp);
 }
 
 bool RegisterWindowClass() {

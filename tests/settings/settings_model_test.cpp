@@ -11,7 +11,9 @@
 namespace kestrave {
 namespace {
 
+using testing::ReadFileBytes;
 using testing::TempDirectory;
+using testing::WriteFileBytes;
 
 class SettingsModelTest : public ::testing::Test {
  protected:
@@ -41,25 +43,34 @@ TEST_F(SettingsModelTest, ClickOnTheLinkPair) {
   }
 }
 
-// A blank directory means the desktop, as for the transfers; a set one gains its backslash.
-TEST_F(SettingsModelTest, DirectoryShownAtOpening) {
-  const std::string desktop = testing::SystemDesktopFolder();
-  ASSERT_EQ(desktop.substr(1, 2), ":\\") << desktop;
+// Opening reads the settings as they stand and writes nothing, whatever the file holds.
+TEST_F(SettingsModelTest, OpeningShowsTheSettingsAsTheyStandAndWritesNothing) {
   struct Case {
-    const char* value;  // nullptr: the key is missing
-    std::string shown;
+    const char* what;
+    const char* file;  // nullptr: no settings file
+    SettingsTexts texts;
   };
   const Case cases[] = {
-      {nullptr, desktop},       {"", desktop}, {"\"  \"", desktop}, {"D:\\in", "D:\\in\\"},
-      {"D:\\in\\", "D:\\in\\"}, {"\\", "\\"},
+      {"no file", nullptr, {"", "", "", ""}},
+      {"no directory key", "[系统配置]\r\n私聊机器人 = 10002\r\n", {"", "", "10002", ""}},
+      {"a directory without backslash", "[系统配置]\n自定义目录=D:\\in\n", {"", "", "", "D:\\in"}},
+      {"a blank directory", "[系统配置]\r\n自定义目录=\"  \"\r\n", {"", "", "", "  "}},
+      {"values the transfers cannot read",
+       "[系统配置]\r\n分目录方式=随便\r\n通知群=12x\r\n",
+       {"", "12x", "", ""}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DeleteFileA(path_.c_str());
-    WriteSetting(path_, kGroupRobotKey, "1");
-    if (c.value) WriteSetting(path_, kDirectoryKey, c.value);
-    EXPECT_EQ(model_.Open().texts[static_cast<std::size_t>(SettingsBox::kDirectory)], c.shown)
-        << (c.value ? c.value : "(missing)");
-    EXPECT_EQ(ReadSetting(path_, kDirectoryKey), c.shown);
+    if (c.file) WriteFileBytes(path_, c.file);
+    const SettingsShown shown = model_.Open();
+    EXPECT_EQ(shown.texts, c.texts);
+    EXPECT_EQ(shown.directoryCue, testing::SystemDesktopFolder());
+    if (c.file) {
+      EXPECT_EQ(ReadFileBytes(path_), c.file);
+    } else {
+      EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // it runs on its own thread, with the settings file checked after each step.
 #include "settings/settings_window.h"
 
+// After windows.h: the cue banner messages.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,11 +14,14 @@
 #include "json/platform.h"
 #include "test_host.h"
 #include "tests/host/desktop_folder.h"
+#include "tests/host/temp_directory.h"
 
 namespace kestrave {
 namespace {
 
 using testhost::TestHost;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
 using Control = SettingsControl;
 
 std::string Gbk(std::wstring_view text) {
@@ -206,6 +211,14 @@ class SettingsWindowThroughDll : public ::testing::Test {
 
   std::string Setting(const char* key) const { return SettingOf(host_, key); }
 
+  // The grey text of the directory box, as the cue banner message gives it.
+  static std::string Cue(HWND window) {
+    wchar_t cue[MAX_PATH * 2] = {};
+    SendMessageW(Item(window, Control::kEditBox4), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue),
+                 std::size(cue));
+    return Gbk(cue);
+  }
+
   TestHost host_;
 };
 
@@ -237,7 +250,7 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
       {Control::kLabel3, L"Static", -1, {16, 280, 152, 56}, "私聊转移-机器人"},
       {Control::kEditBox3, L"Edit", -1, {176, 272, 256, 72}, ""},
       {Control::kLabel5, L"Static", -1, {16, 360, 152, 56}, "自定义目录（默认桌面）"},
-      {Control::kEditBox4, L"Edit", -1, {176, 352, 256, 72}, kDesktop},
+      {Control::kEditBox4, L"Edit", -1, {176, 352, 256, 72}, ""},
       {Control::kButton1,
        L"Button",
        BS_PUSHBUTTON,
@@ -261,60 +274,59 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
   }
 }
 
-TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndWritesTheShownTexts) {
-  using Settings = std::vector<std::pair<const char*, const char*>>;
+// Opening and closing the window leave the file as it was, byte for byte; a blank directory
+// box shows the folder files go to as its cue, in grey, without it becoming a setting.
+TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndLeavesTheFileAsItWas) {
   struct Case {
     const char* what;
     bool appStarted;
-    Settings file;
+    const char* file;  // nullptr: no settings file
     Shown shown;
-    // The four text settings in the file afterwards.
-    std::array<std::string, 4> stored;
   };
-  const std::string& desktop = kDesktop;
   const Case cases[] = {
-      {"no settings file", true, {}, {{"", "", "", desktop}, false, true}, {"", "", "", desktop}},
+      {"no settings file", true, nullptr, {{"", "", "", ""}, false, true}},
       {"before _AppStart",
        false,
-       {{"私聊机器人", "1"}, {"是否开启返回文件链接", "是"}},
-       {{"", "", "", desktop}, false, false},
-       {kMissing, kMissing, "1", kMissing}},
+       "[系统配置]\r\n私聊机器人=1\r\n是否开启返回文件链接=是\r\n",
+       {{"", "", "", ""}, false, false}},
       {"every setting, the directory without backslash",
        true,
-       {{"群聊机器人", "10001"},
-        {"通知群", "30003"},
-        {"私聊机器人", "10002"},
-        {"自定义目录", "D:\\in"},
-        {"是否开启返回文件链接", "是"}},
-       {{"10001", "30003", "10002", "D:\\in\\"}, true, false},
-       {"10001", "30003", "10002", "D:\\in\\"}},
+       "[系统配置]\r\n群聊机器人=10001\r\n通知群 = 30003\r\n私聊机器人=\"10002\"\r\n"
+       "自定义目录=D:\\in\r\n是否开启返回文件链接=是\r\n",
+       {{"10001", "30003", "10002", "D:\\in"}, true, false}},
+      {"no directory key",
+       true,
+       "[系统配置]\n私聊机器人=10002",
+       {{"", "", "10002", ""}, false, true}},
       {"an empty directory and another link value",
        true,
-       {{"自定义目录", ""}, {"是否开启返回文件链接", "开"}},
-       {{"", "", "", desktop}, false, false},
-       {"", "", "", desktop}},
-      {"a blank directory",
+       "[系统配置]\r\n自定义目录=\r\n是否开启返回文件链接=开\r\n",
+       {{"", "", "", ""}, false, false}},
+      {"values the transfers cannot read",
        true,
-       {{"自定义目录", "\" \""}},
-       {{"", "", "", desktop}, false, true},
-       {"", "", "", desktop}},
+       "[系统配置]\r\n分目录方式=随便\r\n最大文件大小MB=十\r\n群聊机器人=abc\r\n",
+       {{"abc", "", "", ""}, false, true}},
       {"the drive's root",
        true,
-       {{"自定义目录", "\\"}},
-       {{"", "", "", "\\"}, false, true},
-       {"", "", "", "\\"}},
+       "[系统配置]\r\n自定义目录=\\\r\n",
+       {{"", "", "", "\\"}, false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reload();
     DeleteFileA(host_.SettingsFile().c_str());
-    for (const auto& [key, value] : c.file) host_.WriteSetting(key, value);
+    if (c.file) WriteFileBytes(host_.SettingsFile(), c.file);
     if (c.appStarted) host_.AppStart();
     HWND window = Open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Showing(window), c.shown);
-    const char* keys[] = {"群聊机器人", "通知群", "私聊机器人", "自定义目录"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Setting(keys[i]), c.stored[i]) << keys[i];
+    EXPECT_EQ(Cue(window), kDesktop);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    if (c.file) {
+      EXPECT_EQ(ReadFileBytes(host_.SettingsFile()), c.file);
+    } else {
+      EXPECT_EQ(GetFileAttributesA(host_.SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES);
+    }
   }
 }
 
@@ -324,7 +336,7 @@ TEST_F(SettingsWindowThroughDll, TypingWritesAtOnce) {
   Type(window, Control::kEditBox3, "1");
   EXPECT_EQ(Setting("私聊机器人"), "10001");
   Type(window, Control::kEditBox4, "文件");
-  EXPECT_EQ(Setting("自定义目录"), kDesktop + "文件");
+  EXPECT_EQ(Setting("自定义目录"), "文件");  // the cue is no text
   Clear(window, Control::kEditBox1);
   Type(window, Control::kEditBox1, " 12 ");
   EXPECT_EQ(Setting("群聊机器人"), "12");  // as stored; the profile read trims it
@@ -370,7 +382,7 @@ TEST_F(SettingsWindowThroughDll, SaveWritesTheFourTextsAndConfirms) {
   EXPECT_EQ(Setting("群聊机器人"), "");
   EXPECT_EQ(Setting("通知群"), "30003");
   EXPECT_EQ(Setting("私聊机器人"), "");
-  EXPECT_EQ(Setting("自定义目录"), kDesktop);
+  EXPECT_EQ(Setting("自定义目录"), "");  // the cue is no text
   EXPECT_EQ(Setting("是否开启返回文件链接"), kMissing);
 }
 
