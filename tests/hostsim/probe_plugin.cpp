@@ -2,7 +2,8 @@
 // message text: "throw" throws out of the handler (the guard's fault report follows), "crash"
 // writes through a null pointer, "refs" reads what the host stores into by-reference
 // arguments and sends it back, "ask" sends back the host's answer of "取好友在线状态", anything
-// else gets "pong". With PROBE_START_FAULT set in the environment its start-up throws.
+// else gets "pong"; "sleep" holds the host's thread for 300 ms first and "leak" loses a block
+// of 256 bytes first. With PROBE_START_FAULT set in the environment its start-up throws.
 #include <windows.h>
 
 #include <cstdint>
@@ -53,10 +54,14 @@ void SendReferences(const HostApi& api, std::int64_t robot, std::int64_t from) {
   api.SendFriendMessage(robot, from, list);
 }
 
+char* volatile lost = nullptr;
+
 void Answer(const char* text, std::int64_t robot, std::int64_t from) {
   const std::string_view said = text ? text : "";
   if (said == "throw") throw std::runtime_error("boom");
   if (said == "crash") *static_cast<volatile int*>(nullptr) = 1;
+  if (said == "sleep") Sleep(300);
+  if (said == "leak") lost = new char[256];
   const HostApi& api = Module().hostApi;
   if (said == "refs") {
     SendReferences(api, robot, from);

@@ -1,6 +1,7 @@
 #include "tools/hostsim/events.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "hostapi/operation_table.h"
 #include "tools/hostsim/stores.h"
@@ -32,37 +33,58 @@ std::int64_t Number(const json::JsonNode& e, std::string_view name) {
   return 0;
 }
 
+// A text member: a JSON text (placeholders expanded), null for a null text, or an array of
+// byte values 1 to 255 for bytes that are no GBK text (a lone lead byte, say).
+std::optional<std::string> TextOf(const Scenario& s, const json::JsonNode& e,
+                                  std::string_view member) {
+  const std::int32_t kind = e.GetTypeA(member);
+  if (kind == json::kNull) return std::nullopt;
+  if (kind != json::kArray) return s.Text(e, member);
+  std::string bytes;
+  for (const json::JsonNode& b : Elements(e, member))
+    bytes += static_cast<char>(Integer(b, "", Cat("\"", member, "\" bytes"), 1, 255));
+  return bytes;
+}
+
+const char* PointerOf(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+std::string Shown(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
+
 // The text of a message event: its "text", or the host's file code for its "file", whose
 // address the host then knows. Friends' files carry "fileId=" before the id, group files the
 // id alone.
-std::string MessageText(Plugin& p, const json::JsonNode& e, bool group) {
-  if (!e.ExistsA("file")) return p.scenario().Text(e, "text");
+std::optional<std::string> MessageText(Plugin& p, const json::JsonNode& e, bool group) {
+  if (!e.ExistsA("file")) return TextOf(p.scenario(), e, "text");
   const json::JsonNode file = e.GetMemberA("", "file");
-  const std::string id = p.scenario().Text(file, "id");
+  const std::string id = TextOf(p.scenario(), file, "id").value_or("");
   if (file.ExistsA("url")) p.simulation().AddFile(id, p.scenario().Text(file, "url"));
-  return Cat("[file,", group ? "" : "fileId=", id, ",fileName=", p.scenario().Text(file, "name"),
+  return Cat("[file,", group ? "" : "fileId=", id,
+             ",fileName=", TextOf(p.scenario(), file, "name").value_or(""),
              ",fileSize=", Num(Number(file, "size")), "]");
 }
 
 void Private(Plugin& p, const json::JsonNode& e, const std::string& caption) {
   const std::int64_t from = Number(e, "from"), robot = Number(e, "robot");
-  const std::string text = MessageText(p, e, false);
-  p.Announce(Cat("private message from ", Num(from), " to robot ", Num(robot), ": ", text), caption,
-             {NumberField("from", from), NumberField("robot", robot), TextField("text", text)});
-  const auto record = PrivateMessage(from, robot, text.c_str());
+  const std::optional<std::string> text = MessageText(p, e, false);
+  p.Announce(
+      Cat("private message from ", Num(from), " to robot ", Num(robot), ": ", Shown(text)), caption,
+      {NumberField("from", from), NumberField("robot", robot), TextField("text", Shown(text))});
+  const auto record = PrivateMessage(from, robot, PointerOf(text));
   p.Call("friendmsaddres", record.bytes);
 }
 
 void Group(Plugin& p, const json::JsonNode& e, const std::string& caption) {
   const std::int64_t from = Number(e, "from"), robot = Number(e, "robot"),
                      group = Number(e, "group");
-  const std::string text = MessageText(p, e, true);
+  const std::optional<std::string> text = MessageText(p, e, true);
   p.Announce(Cat("group message in ", Num(group), " from ", Num(from), " to robot ", Num(robot),
-                 ": ", text),
+                 ": ", Shown(text)),
              caption,
              {NumberField("group", group), NumberField("from", from), NumberField("robot", robot),
-              TextField("text", text)});
-  const auto record = GroupMessage(robot, group, text.c_str(), from);
+              TextField("text", Shown(text))});
+  const auto record = GroupMessage(robot, group, PointerOf(text), from);
   p.Call("groupmsaddres", record.bytes);
 }
 
@@ -72,10 +94,10 @@ void FromPlugin(Plugin& p, const json::JsonNode& e, const std::string& caption) 
     const char* own = p.host().AnswerFor(std::string("取插件文件名"));
     target = own ? own : "";
   }
-  const std::string text = p.scenario().Text(e, "text");
-  p.Announce(Cat("plug-in message for ", target, ": ", text), caption,
-             {TextField("target", target), TextField("text", text)});
-  const auto record = PluginMessage(target.c_str(), text.c_str());
+  const std::optional<std::string> text = TextOf(p.scenario(), e, "text");
+  p.Announce(Cat("plug-in message for ", target, ": ", Shown(text)), caption,
+             {TextField("target", target), TextField("text", Shown(text))});
+  const auto record = PluginMessage(target.c_str(), PointerOf(text));
   p.CallPluginMessage(record.bytes);
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -18,8 +19,21 @@ std::mutex mutex;
 FaultWatch* active = nullptr;
 FaultWatch::BoxObserver boxObserver;
 FaultWatch::FaultHandler faultHandler;
-std::string currentEvent, currentEntry;
-std::optional<MessageBoxShown> lastBox;
+// What each thread that delivers events is doing; a thread that delivers none (a download's,
+// say) counts as doing what was announced last.
+struct Doing {
+  std::string event, entry;
+  std::optional<MessageBoxShown> lastBox;
+};
+std::map<DWORD, Doing> doing;
+Doing* latest = nullptr;
+Doing nothing;
+
+// Under the lock.
+Doing& DoingOf(DWORD thread) {
+  auto it = doing.find(thread);
+  return it != doing.end() ? it->second : latest ? *latest : nothing;
+}
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 std::atomic<DWORD> faultingThread{0};
 std::wstring awaitedModule;  // WatchWhenLoaded's file name
@@ -60,7 +74,7 @@ int ShowBox(std::string title, std::string text, UINT type) {
   FaultWatch::BoxObserver observer;
   {
     std::lock_guard lock(mutex);
-    lastBox = shown;
+    DoingOf(GetCurrentThreadId()).lastBox = shown;
     observer = boxObserver;
   }
   if (observer) observer(shown);
@@ -83,9 +97,9 @@ int WINAPI BoxExW(HWND, LPCWSTR text, LPCWSTR title, UINT type, WORD) {
   return ShowBox(Narrow(title), Narrow(text), type);
 }
 
-// Hands the fault to the handler once and ends the process with the code it gives. A fault
-// on another thread meanwhile waits for that end; one inside the handler ends at once.
-[[noreturn]] void Raise(Fault fault) {
+// Hands the fault of `thread` to the handler once and ends the process with the code it gives.
+// A fault on another thread meanwhile waits for that end; one inside the handler ends at once.
+[[noreturn]] void Raise(Fault fault, DWORD thread = GetCurrentThreadId()) {
   DWORD expected = 0;
   if (!faultingThread.compare_exchange_strong(expected, GetCurrentThreadId())) {
     if (expected == GetCurrentThreadId()) TerminateProcess(GetCurrentProcess(), 4);
@@ -94,8 +108,9 @@ int WINAPI BoxExW(HWND, LPCWSTR text, LPCWSTR title, UINT type, WORD) {
   FaultWatch::FaultHandler handler;
   {
     std::lock_guard lock(mutex);
-    fault.event = currentEvent;
-    fault.entry = currentEntry;
+    const Doing& d = DoingOf(thread);
+    fault.event = d.event;
+    fault.entry = d.entry;
     handler = faultHandler;
   }
   const UINT code = handler ? handler(fault) : 4;
@@ -108,9 +123,9 @@ int WINAPI BoxExW(HWND, LPCWSTR text, LPCWSTR title, UINT type, WORD) {
   Fault fault;
   {
     std::lock_guard lock(mutex);
-    if (lastBox) {
+    if (const Doing& d = DoingOf(GetCurrentThreadId()); d.lastBox) {
       fault.box = true;
-      fault.shown = *lastBox;
+      fault.shown = *d.lastBox;
     }
   }
   fault.what = std::move(what);
@@ -266,7 +281,8 @@ FaultWatch::~FaultWatch() {
   boxObserver = nullptr;
   faultHandler = nullptr;
   awaitedModule.clear();
-  lastBox.reset();
+  doing.clear();
+  latest = nullptr;
 }
 
 void FaultWatch::OnBox(BoxObserver observer) {
@@ -289,14 +305,34 @@ void FaultWatch::WatchWhenLoaded(std::wstring fileName) {
 // A box belongs to the event that showed it: a later end of the process is not its report.
 void SetFaultEvent(std::string event) {
   std::lock_guard lock(mutex);
-  currentEvent = std::move(event);
-  currentEntry.clear();
-  lastBox.reset();
+  latest = &doing[GetCurrentThreadId()];
+  *latest = Doing{std::move(event), {}, {}};
 }
 
 void SetFaultEntry(std::string entry) {
   std::lock_guard lock(mutex);
-  currentEntry = std::move(entry);
+  latest = &doing[GetCurrentThreadId()];
+  latest->entry = std::move(entry);
+}
+
+std::string FaultEventOf(DWORD thread) {
+  std::lock_guard lock(mutex);
+  const Doing& d = DoingOf(thread);
+  return d.entry.empty() ? d.event : Cat(d.event, " (", d.entry, ")");
+}
+
+std::string FaultLine(const Fault& f) {
+  const std::string where = Cat(f.event, f.entry.empty() ? "" : Cat(" (", f.entry, ")"));
+  const std::string what =
+      f.box ? Cat("message box \"", f.shown.title, "\": ", OneLine(f.shown.text), "; then ", f.what)
+            : f.what;
+  return Cat("hostsim: FAULT during ", where, ": ", what);
+}
+
+void EndAsFault(DWORD thread, std::string what) {
+  Fault fault;
+  fault.what = std::move(what);
+  Raise(std::move(fault), thread);
 }
 
 }  // namespace kestrave::hostsim

@@ -28,6 +28,10 @@ struct Fault {
   std::string what;  // how the process ended, or the exception and where it was raised
 };
 
+// The fault line: where the plug-in was, then its fault report and how the process ended, or
+// the exception nobody handled.
+std::string FaultLine(const Fault& fault);
+
 class FaultWatch {
  public:
   using BoxObserver = std::function<void(const MessageBoxShown&)>;
@@ -49,8 +53,14 @@ class FaultWatch {
   void WatchWhenLoaded(std::wstring fileName);
 };
 
-// What the plug-in is doing now, for the fault's report: the event and the export called.
+// What the plug-in is doing now on the calling thread, for the fault's report: the event and
+// the export called.
 void SetFaultEvent(std::string event);
 void SetFaultEntry(std::string entry);
+// What `thread` is doing: "[2] caption (_OnPrivate)".
+std::string FaultEventOf(DWORD thread);
+// Ends the run as a fault of what `thread` is doing, described by `what` (a handler that does
+// not return, say), from any thread.
+[[noreturn]] void EndAsFault(DWORD thread, std::string what);
 
 }  // namespace kestrave::hostsim

@@ -129,6 +129,12 @@ void Host::Answer(const std::string& op, const std::string& text) {
   answers_[op] = text;
 }
 
+void Host::AnswerNull(const std::string& op) {
+  std::lock_guard lock(mutex_);
+  responders_.erase(op);
+  answers_.erase(op);
+}
+
 void Host::AnswerWith(const std::string& op, Responder respond) {
   std::lock_guard lock(mutex_);
   answers_.erase(op);

@@ -74,6 +74,8 @@ class Host {
   // "取插件数据目录" the data directory, "取插件文件名" the plug-in's file name, "置文件下载" 1).
   // For an operation with a number result the text is read as a decimal number.
   void Answer(const std::string& op, const std::string& text);
+  // `op` returns a null text (0 for numbers) from now on, also where the host answers by itself.
+  void AnswerNull(const std::string& op);
   // Answers `op` with a text made from each call, from now on; safe for calls on many threads.
   using Responder = std::function<std::string(const HostCall&)>;
   void AnswerWith(const std::string& op, Responder respond);

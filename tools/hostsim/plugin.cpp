@@ -42,8 +42,9 @@ void CloseWindows() {
 
 }  // namespace
 
-Plugin::Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report)
-    : host_(host), simulation_(simulation), scenario_(scenario), report_(report) {}
+Plugin::Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report,
+               HandlerClock& clock)
+    : host_(host), simulation_(simulation), scenario_(scenario), report_(report), clock_(clock) {}
 
 bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
   const json::JsonNode& root = scenario_.root();
@@ -76,8 +77,9 @@ bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
   simulation_.SetKey(key);
   SetFaultEvent("registration");
   SetFaultEntry("初始化");
-  registration_ =
-      ReadRegistration(host_.Initialize(host_.ApiTable().c_str(), key.c_str()), host_.module());
+  const std::string table = host_.ApiTable();
+  registration_ = ReadRegistration(
+      clock_.Time([&] { return host_.Initialize(table.c_str(), key.c_str()); }), host_.module());
   PrintRegistration(registration_, host_.module(), report_);
   Enable({});
   return true;
@@ -124,7 +126,8 @@ std::uint32_t Plugin::Entry(std::string_view member) {
 
 void Plugin::Call(std::string_view member) {
   if (const std::uint32_t address = Entry(member)) {
-    const int result = reinterpret_cast<int(__stdcall*)()>(address)();
+    const int result =
+        clock_.Time([address] { return reinterpret_cast<int(__stdcall*)()>(address)(); });
     if (result != 0)
       report_.Emit("returned", Cat("  returned ", std::to_string(result)),
                    {NumberField("value", result)});
@@ -133,7 +136,8 @@ void Plugin::Call(std::string_view member) {
 
 void Plugin::Call(std::string_view member, const void* record) {
   if (const std::uint32_t address = Entry(member)) {
-    const int result = reinterpret_cast<int(__stdcall*)(const void*)>(address)(record);
+    const int result = clock_.Time(
+        [&] { return reinterpret_cast<int(__stdcall*)(const void*)>(address)(record); });
     if (result != 0)
       report_.Emit("returned", Cat("  returned ", std::to_string(result)),
                    {NumberField("value", result)});
@@ -149,7 +153,8 @@ void Plugin::CallPluginMessage(const void* record) {
     return;
   }
   SetFaultEntry("_OnPluginMessage");
-  const char* text = reinterpret_cast<const char*(__stdcall*)(const void*)>(address)(record);
+  const char* text = clock_.Time(
+      [&] { return reinterpret_cast<const char*(__stdcall*)(const void*)>(address)(record); });
   const std::string answer = text ? Cat("\"", text, "\"") : std::string("(null)");
   report_.Emit("returned", Cat("  returned ", answer), {TextField("text", text ? text : "")});
 }
@@ -170,10 +175,14 @@ void Plugin::WriteSettings(const json::JsonNode& node) {
 }
 
 // A text is the answer itself; a number or truth value its decimal text; an object or array
-// its JSON text.
+// its JSON text; null a null text (0 for a number).
 void Plugin::ApplyAnswers(const json::JsonNode& node) {
   for (const auto& [op, value] : Members(node)) {
     const std::int32_t kind = value.GetTypeA("");
+    if (kind == json::kNull) {
+      host_.AnswerNull(op);
+      continue;
+    }
     std::string text = kind == json::kObject || kind == json::kArray ? value.ToJsonA()
                        : kind == json::kBoolean ? std::string(value.GetBoolA("") ? "1" : "0")
                                                 : value.GetTextA("");

@@ -9,6 +9,7 @@
 
 #include "json/json.h"
 #include "tools/hostsim/faults.h"
+#include "tools/hostsim/handler_clock.h"
 #include "tools/hostsim/host.h"
 #include "tools/hostsim/registration.h"
 #include "tools/hostsim/report.h"
@@ -19,7 +20,9 @@ namespace kestrave::hostsim {
 
 class Plugin {
  public:
-  Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report);
+  // Every call of an entry point is timed (and watched) by `clock`.
+  Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report,
+         HandlerClock& clock);
 
   // Writes the scenario's settings and answers, loads the plug-in, calls "初始化" with the
   // API table and the key, prints the registration and enables the plug-in (_AppStart).
@@ -64,6 +67,7 @@ class Plugin {
   Simulation& simulation_;
   const Scenario& scenario_;
   Reporter& report_;
+  HandlerClock& clock_;
   Registration registration_;
   int events_ = 0;
 };

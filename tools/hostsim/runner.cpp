@@ -67,15 +67,6 @@ std::string LocalMonth() {
   return month;
 }
 
-std::wstring PluginPath(const Options& options, const Scenario& s) {
-  if (!options.plugin.empty()) return options.plugin;
-  std::string path = s.Text(s.root(), "plugin");
-  if (path.empty()) throw ScenarioError("no plug-in named (\"plugin\" or --plugin)");
-  if (!(path.size() > 1 && path[1] == ':') && !path.starts_with("\\\\"))
-    path = s.directory() + path;
-  return GbkToWide(path);
-}
-
 ExitCode Summarize(const std::vector<Outcome>& outcomes, Reporter& report) {
   report.Emit("", "expectations:", {});
   std::size_t unmet = 0;
@@ -104,20 +95,23 @@ void ShowBox(const MessageBoxShown& box, Reporter& report) {
                TextField("answer", box.answer)});
 }
 
-// The fault line: where the plug-in was, then its fault report and how the process ended, or
-// the exception nobody handled.
 void ShowFault(const Fault& f, Reporter& report) {
-  const std::string where = Cat(f.event, f.entry.empty() ? "" : Cat(" (", f.entry, ")"));
-  const std::string what =
-      f.box ? Cat("message box \"", f.shown.title, "\": ", OneLine(f.shown.text), "; then ", f.what)
-            : f.what;
-  report.Emit("fault", Cat("hostsim: FAULT during ", where, ": ", what),
+  report.Emit("fault", FaultLine(f),
               {TextField("event", f.event), TextField("entry", f.entry),
                TextField("title", f.box ? f.shown.title : ""),
                TextField("text", f.box ? f.shown.text : ""), TextField("end", f.what)});
 }
 
 }  // namespace
+
+std::wstring PluginPath(const Options& options, const Scenario& s) {
+  if (!options.plugin.empty()) return options.plugin;
+  std::string path = s.Text(s.root(), "plugin");
+  if (path.empty()) throw ScenarioError("no plug-in named (\"plugin\" or --plugin)");
+  if (!(path.size() > 1 && path[1] == ':') && !path.starts_with("\\\\"))
+    path = s.directory() + path;
+  return GbkToWide(path);
+}
 
 ExitCode Run(const Options& options) {
   Reporter report(options.json);
@@ -141,7 +135,8 @@ ExitCode Run(const Options& options) {
     MakeFolders(GbkToWide(dataDirectory));
     Host host(dataDirectory);
     Simulation simulation(host, report);
-    Plugin run(host, simulation, scenario, report);
+    HandlerClock clock(options.handlerLimitMs);
+    Plugin run(host, simulation, scenario, report, clock);
     // The process ends with the fault: what happened so far is checked, the folder removed.
     watch.OnFault([&](const Fault& fault) -> UINT {
       ShowFault(fault, report);

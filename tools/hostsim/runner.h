@@ -3,6 +3,8 @@
 // unloaded, expectations checked.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,16 @@ struct Options {
   std::string dataDirectory;  // GBK; overrides the scenario's "dataDirectory"
   bool json = false;
   std::vector<std::pair<std::string, std::string>> vars;  // --var NAME=VALUE, GBK
+  std::uint32_t handlerLimitMs = 10000;  // a handler call longer than this is a fault; 0: none
+
+  // --explore: generated events instead of the scenario's (which is optional then and gives
+  // the settings, answers and stores the events start from).
+  bool explore = false;
+  std::uint64_t events = 2000;  // at most so many events
+  std::uint32_t seconds = 0;    // and for at most so long, when not 0
+  std::optional<std::uint64_t> seed;
+  std::wstring out = L"hostsim-fault.json";  // the reduced scenario of a fault
+  std::uint32_t reduceSeconds = 120;         // the time the reduction may take
 };
 
 // Exit codes of a run.
@@ -27,5 +39,9 @@ enum ExitCode : int {
 };
 
 ExitCode Run(const Options& options);
+
+class Scenario;
+// The plug-in to run: --plugin, or the scenario's "plugin" relative to the scenario's folder.
+std::wstring PluginPath(const Options& options, const Scenario& scenario);
 
 }  // namespace kestrave::hostsim

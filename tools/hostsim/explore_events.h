@@ -1,0 +1,63 @@
+// The events an exploration delivers: made at random from a seed, with the texts, numbers,
+// file names and host answers that a plug-in's author rarely tries, and written as a
+// scenario's "events".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrave::hostsim {
+
+// What one operation answers from an event on: a text (GBK), or a null text.
+struct ExploredAnswer {
+  std::string op;
+  std::optional<std::string> text;
+};
+
+struct ExploredEvent {
+  std::string type;  // "private", "group", "pluginMessage", "event" or "guild"
+  int number = 0;    // its place in the exploration, shown in its caption
+  std::int64_t from = 0, robot = 0, group = 0;
+  std::int32_t eventType = 0;
+  std::optional<std::string> text;  // GBK bytes; a null text when missing
+  bool file = false;                // a file message: `text` unused
+  std::string fileId, fileName;
+  std::int64_t fileSize = 0;
+  std::vector<ExploredAnswer> answers;
+
+  // Every text of the event a reduction may shorten.
+  std::vector<std::string*> Texts();
+};
+
+class EventMaker {
+ public:
+  // `types`: the event types the plug-in registers handlers for.
+  EventMaker(std::uint64_t seed, std::vector<std::string> types);
+  // The next event; its answers are for some of `operations` (those the plug-in called).
+  ExploredEvent Next(const std::set<std::string>& operations);
+
+ private:
+  std::string Text(bool anyBytes);
+  std::string Piece(bool anyBytes);
+  std::int64_t Account();
+  std::string FileName();
+  std::optional<std::string> Answer();
+  std::size_t Below(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+  bool Chance(double p) { return std::bernoulli_distribution(p)(random_); }
+
+  std::mt19937_64 random_;
+  std::vector<std::string> types_;
+  int made_ = 0;
+};
+
+// The events as a JSON array (UTF-8): texts that are GBK as JSON texts, other bytes as arrays
+// of byte values.
+std::string EventsJson(const std::vector<ExploredEvent>& events);
+
+}  // namespace kestrave::hostsim
