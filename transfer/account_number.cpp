@@ -1,8 +1,11 @@
 #include "transfer/account_number.h"
 
+#include <algorithm>
 #include <string>
 
 #include "hostapi/text.h"
+#include "transfer/list_items.h"
+#include "transfer/transfer_options.h"
 
 namespace kestrave {
 namespace {
@@ -28,19 +31,59 @@ std::string WithFullWidthAsAscii(std::string_view text) {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
+struct LeadingNumber {
+  int64_t value = 0;
+  bool hasDigits = false;
+  // Characters after the digits.
+  bool hasRest = false;
+};
 
-int64_t ToAccountNumber(std::string_view text) {
+LeadingNumber ReadLeadingNumber(std::string_view text) {
   const std::string ascii = WithFullWidthAsAscii(text);
   std::size_t pos = 0;
   while (pos < ascii.size() && IsSpace(ascii[pos])) ++pos;
   const bool negative = pos < ascii.size() && ascii[pos] == '-';
   if (pos < ascii.size() && (ascii[pos] == '-' || ascii[pos] == '+')) ++pos;
+  const std::size_t digits = pos;
   uint64_t value = 0;
   for (; pos < ascii.size() && ascii[pos] >= '0' && ascii[pos] <= '9'; ++pos) {
     value = value * 10 + static_cast<uint64_t>(ascii[pos] - '0');
   }
-  return static_cast<int64_t>(negative ? 0 - value : value);
+  return {static_cast<int64_t>(negative ? 0 - value : value), pos > digits, pos < ascii.size()};
+}
+
+}  // namespace
+
+int64_t ToAccountNumber(std::string_view text) { return ReadLeadingNumber(text).value; }
+
+bool AccountList::Has(int64_t number) const {
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+AccountList ReadAccountList(std::string_view key, std::string_view text) {
+  AccountList list;
+  for (const std::string_view item : ListItems(text)) {
+    const LeadingNumber n = ReadLeadingNumber(item);
+    if (!n.hasDigits) {
+      list.notes.push_back(DescribeUnreadable({key, std::string(item)}));
+      continue;
+    }
+    if (n.hasRest) {
+      list.notes.push_back("设置“" + std::string(key) + "”的值“" + std::string(item) +
+                           "”只认出开头的 " + std::to_string(n.value));
+    }
+    if (!list.Has(n.value)) list.numbers.push_back(n.value);
+  }
+  return list;
+}
+
+std::string JoinNumbers(const std::vector<int64_t>& numbers) {
+  std::string text;
+  for (const int64_t n : numbers) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(n);
+  }
+  return text;
 }
 
 }  // namespace kestrave

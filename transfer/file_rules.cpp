@@ -53,13 +53,20 @@ std::string ChatFolder(FolderRule rule, const ChatOrigin& origin, const LocalTim
 }
 
 std::optional<std::string> FilterReason(const TransferOptions& options, std::string_view saveName,
-                                        std::string_view sizeText) {
+                                        std::string_view sizeText,
+                                        std::optional<std::uint64_t> freeBytes) {
   if (const std::string* extension = IgnoredExtensionOf(options, saveName)) {
     return "扩展名 " + *extension + " 在忽略列表中";
   }
   const std::optional<std::uint64_t> bytes = ReadBytes(sizeText);
   if (options.largestBytes != 0 && bytes && *bytes > options.largestBytes) {
     return "大小 " + std::string(sizeText) + " 字节超过 " + options.largestText + "MB";
+  }
+  const std::uint64_t size = bytes.value_or(0);
+  if (options.leastFreeBytes != 0 && freeBytes &&
+      (*freeBytes < options.leastFreeBytes || *freeBytes - options.leastFreeBytes < size)) {
+    return "磁盘剩余空间 " + std::to_string(*freeBytes >> 20) + "MB，下载后将少于最少剩余空间 " +
+           options.leastFreeText + "MB";
   }
   return std::nullopt;
 }

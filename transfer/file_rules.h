@@ -31,8 +31,10 @@ std::string ChatFolder(FolderRule rule, const ChatOrigin& origin, const LocalTim
 
 // Why a file of save name `saveName` and size `sizeText` (as the message gives it, in bytes)
 // is not to be downloaded, or none when the filters let it through. A size that is no number
-// is let through: the limit cannot judge it.
+// is let through by the size limit, and counts as 0 against `freeBytes`, the room on the
+// directory's drive (none when unknown: the floor cannot judge it).
 std::optional<std::string> FilterReason(const TransferOptions& options, std::string_view saveName,
-                                        std::string_view sizeText);
+                                        std::string_view sizeText,
+                                        std::optional<std::uint64_t> freeBytes = std::nullopt);
 
 }  // namespace kestrave

@@ -26,12 +26,12 @@ class Handle {
   HANDLE h_;
 };
 
+}  // namespace
+
 bool IsFolder(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-
-}  // namespace
 
 bool AppendRecordLine(const std::string& path, const std::string& line) {
   const std::lock_guard lock(recordLock);

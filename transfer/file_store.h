@@ -11,6 +11,9 @@ namespace kestrave {
 // lands whole at the end, also beside another process's. False when it cannot be written.
 bool AppendRecordLine(const std::string& path, const std::string& line);
 
+// Whether `path` (GBK) names an existing folder.
+bool IsFolder(const std::string& path);
+
 // Makes `folder` (a GBK path ending in a backslash) and every missing folder above it; true
 // when it is a folder afterwards.
 bool MakeFolders(const std::string& folder);

@@ -4,6 +4,7 @@
 #include "transfer/account_number.h"
 #include "transfer/file_message.h"
 #include "transfer/receive.h"
+#include "transfer/start_report.h"
 #include "transfer/transfer_steps.h"
 
 namespace kestrave {
@@ -12,9 +13,12 @@ void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_
                        int64_t groupNumber, int64_t fromAccount, const char* messageText) {
   // One read of the file for every setting the message needs.
   const SettingsSection settings(settingsPath);
-  if (ToAccountNumber(settings.Get(kNotifyGroupKey)) != groupNumber) return;
-  if (ToAccountNumber(settings.Get(kGroupRobotKey)) != robotAccount) return;
+  const AccountList groups = ReadAccountList(kNotifyGroupKey, settings.Get(kNotifyGroupKey));
+  const AccountList robots = ReadAccountList(kGroupRobotKey, settings.Get(kGroupRobotKey));
   if (!IsFileMessage(messageText)) return;
+  LogOnce(api, groups.notes);
+  LogOnce(api, robots.notes);
+  if (!groups.Has(groupNumber) || !robots.Has(robotAccount)) return;
   const FileReference file = CutGroupFileMessage(messageText);
   const std::string url = DownloadUrlOf(
       api.GetGroupFileDownloadUrl(robotAccount, groupNumber, file.identifier, file.name));

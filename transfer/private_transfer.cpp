@@ -4,6 +4,7 @@
 #include "transfer/account_number.h"
 #include "transfer/file_message.h"
 #include "transfer/receive.h"
+#include "transfer/start_report.h"
 #include "transfer/transfer_steps.h"
 
 namespace kestrave {
@@ -12,8 +13,10 @@ void TransferPrivateFile(const HostApi& api, std::string_view settingsPath, int6
                          int64_t robotAccount, const char* messageText) {
   // One read of the file for every setting the message needs.
   const SettingsSection settings(settingsPath);
-  if (ToAccountNumber(settings.Get(kPrivateRobotKey)) != robotAccount) return;
+  const AccountList robots = ReadAccountList(kPrivateRobotKey, settings.Get(kPrivateRobotKey));
   if (!IsFileMessage(messageText)) return;
+  LogOnce(api, robots.notes);
+  if (!robots.Has(robotAccount)) return;
   const FileReference file = CutPrivateFileMessage(messageText);
   const std::string url =
       DownloadUrlOf(api.GetFriendFileDownloadUrl(robotAccount, file.identifier, file.name));

@@ -5,6 +5,7 @@
 #include "transfer/file_store.h"
 #include "transfer/not_stored.h"
 #include "transfer/save_name.h"
+#include "transfer/start_checks.h"
 #include "transfer/start_report.h"
 #include "transfer/transfer_steps.h"
 
@@ -18,14 +19,19 @@ struct Outcome {
   std::optional<NotStoredReason> notStored;
 };
 
-std::optional<std::string> FilterReasonOf(const TransferOptions& options, const FileReference& f) {
+std::optional<std::string> FilterReasonOf(const TransferOptions& options, const FileReference& f,
+                                          const std::string& directory) {
   const std::optional<std::string> saveName = SaveName(f.name);
-  return saveName ? FilterReason(options, *saveName, f.size) : std::nullopt;
+  if (!saveName) return std::nullopt;
+  // The drive is asked only when a floor is set: a message costs no more without one.
+  const std::optional<std::uint64_t> free =
+      options.leastFreeBytes != 0 ? FreeBytesAt(directory) : std::nullopt;
+  return FilterReason(options, *saveName, f.size, free);
 }
 
 Outcome Store(const HostApi& api, const std::string& directory, const TransferOptions& options,
               const ReceivedFile& r, const LocalTime& arrival) {
-  if (const std::optional<std::string> filtered = FilterReasonOf(options, r.file)) {
+  if (const std::optional<std::string> filtered = FilterReasonOf(options, r.file, directory)) {
     api.Log("未下载文件“" + r.file.name + "”：" + *filtered);
     return {"", "已过滤：" + *filtered, std::nullopt};
   }

@@ -6,37 +6,46 @@
 
 #include "settings/settings.h"
 #include "transfer/save_path.h"
+#include "transfer/start_checks.h"
 #include "transfer/transfer_steps.h"
 
 namespace kestrave {
 namespace {
 
 std::mutex loggedLock;
-// Key and value of each unreadable setting logged since the last start.
+// The lines about settings logged since the last start.
 std::set<std::string> logged;
 
 }  // namespace
 
-void LogUnreadableOnce(const HostApi& api, const std::vector<UnreadableSetting>& unreadable) {
-  for (const UnreadableSetting& s : unreadable) {
-    std::string entry = std::string(s.key) + '=' + s.value;
+void LogOnce(const HostApi& api, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
     {
       const std::lock_guard lock(loggedLock);
-      if (!logged.insert(std::move(entry)).second) continue;
+      if (!logged.insert(line).second) continue;
     }
-    api.Log(DescribeUnreadable(s));
+    api.Log(line);
   }
+}
+
+void LogUnreadableOnce(const HostApi& api, const std::vector<UnreadableSetting>& unreadable) {
+  std::vector<std::string> lines;
+  for (const UnreadableSetting& s : unreadable) lines.push_back(DescribeUnreadable(s));
+  LogOnce(api, lines);
 }
 
 void ReportStart(const HostApi& api, std::string_view settingsPath) {
   const SettingsSection settings(settingsPath);
   const ParsedOptions parsed = ReadTransferOptions(settings);
-  api.Log("文件保存目录：" + FullDirectory(ReadDirectorySetting(settings)) + "；" +
-          DescribeOptions(parsed.options));
+  const std::string directory = FullDirectory(ReadDirectorySetting(settings));
+  api.Log("文件保存目录：" + directory + "；" +
+          CheckFolderForStart(directory, parsed.options.leastFreeBytes) + "；" +
+          DescribeServedChats(settings) + "；" + DescribeOptions(parsed.options));
   {
     const std::lock_guard lock(loggedLock);
     logged.clear();
   }
+  LogOnce(api, ServedChatNotes(settings));
   LogUnreadableOnce(api, parsed.unreadable);
 }
 

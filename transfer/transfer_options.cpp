@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "hostapi/text.h"
+#include "transfer/list_items.h"
 #include "transfer/save_name.h"
 
 namespace kestrave {
@@ -62,17 +62,6 @@ std::optional<std::uint64_t> ReadMegabytes(std::string_view text) {
   return megabytes * kMegabyte + millionths * kMegabyte / 1000000;
 }
 
-// Separators of a list, half- and full-width: comma, semicolon, enumeration comma, blanks.
-constexpr std::array<std::string_view, 8> kSeparators = {",",  ";",  " ",  "\t",
-                                                         "，", "；", "、", "　"};
-
-bool IsSeparatorAt(std::string_view text, std::size_t pos, std::size_t length) {
-  for (const std::string_view s : kSeparators) {
-    if (text.substr(pos, length) == s) return true;
-  }
-  return false;
-}
-
 std::optional<std::string> ReadExtension(std::string_view entry) {
   if (entry.starts_with("*.")) entry.remove_prefix(2);
   if (entry.starts_with('.')) entry.remove_prefix(1);
@@ -86,19 +75,10 @@ std::optional<std::string> ReadExtension(std::string_view entry) {
 
 std::optional<std::vector<std::string>> ReadExtensions(std::string_view text) {
   std::vector<std::string> extensions;
-  std::size_t start = 0;
-  for (std::size_t pos = 0; pos <= text.size();) {
-    const std::size_t length = pos < text.size() ? GbkCharLength(text, pos) : 0;
-    if (pos == text.size() || IsSeparatorAt(text, pos, length)) {
-      if (pos > start) {
-        std::optional<std::string> extension = ReadExtension(text.substr(start, pos - start));
-        if (!extension) return std::nullopt;
-        extensions.push_back(std::move(*extension));
-      }
-      if (pos == text.size()) break;
-      start = pos + length;
-    }
-    pos += length;
+  for (const std::string_view item : ListItems(text)) {
+    std::optional<std::string> extension = ReadExtension(item);
+    if (!extension) return std::nullopt;
+    extensions.push_back(std::move(*extension));
   }
   return extensions;
 }
@@ -130,6 +110,8 @@ ParsedOptions ParseTransferOptions(const OptionTexts& t) {
   if (o.largestBytes != 0) o.largestText = t.largest;
   Take(parsed, kIgnoredExtensionsKey, t.ignoredExtensions, ReadExtensions, o.ignoredExtensions);
   Take(parsed, kReplyOnFailureKey, t.replyOnFailure, ReadSwitch, o.replyOnFailure);
+  Take(parsed, kLeastFreeSpaceKey, t.leastFree, megabytes, o.leastFreeBytes);
+  if (o.leastFreeBytes != 0) o.leastFreeText = t.leastFree;
   return parsed;
 }
 
@@ -149,6 +131,8 @@ std::string DescribeOptions(const TransferOptions& o) {
   text += extensions.empty() ? "无" : extensions;
   text += "；失败时回复：";
   text += YesNo(o.replyOnFailure);
+  text += "；最少剩余空间MB：";
+  text += o.leastFreeBytes == 0 ? "不检查" : o.leastFreeText;
   return text;
 }
 

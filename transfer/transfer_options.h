@@ -16,6 +16,7 @@ inline constexpr std::string_view kRecordKey = "记录文件";
 inline constexpr std::string_view kLargestFileKey = "最大文件大小MB";
 inline constexpr std::string_view kIgnoredExtensionsKey = "忽略扩展名";
 inline constexpr std::string_view kReplyOnFailureKey = "失败时回复";
+inline constexpr std::string_view kLeastFreeSpaceKey = "最少剩余空间MB";
 
 // Where under the directory a file goes: the directory itself ("无"), a folder per chat
 // ("按会话"), per month of arrival ("按月"), or per chat and within it per month ("按会话按月").
@@ -31,16 +32,22 @@ struct TransferOptions {
   // In ASCII lower case, without the dot.
   std::vector<std::string> ignoredExtensions;
   bool replyOnFailure = false;
+  // A file is not downloaded when it would leave less than this many bytes free on the
+  // directory's drive; 0 sets no such floor.
+  std::uint64_t leastFreeBytes = 0;
+  std::string leastFreeText;
 };
 
-// The values of the five keys as the settings file gives them.
+// The values of the option keys as the settings file gives them.
 struct OptionTexts {
   std::string folders, record, largest, ignoredExtensions, replyOnFailure;
+  std::string leastFree = {};
 };
 
 // The keys of OptionTexts, in its order, for reading them.
-inline constexpr std::string_view kOptionKeys[] = {kFolderRuleKey, kRecordKey, kLargestFileKey,
-                                                   kIgnoredExtensionsKey, kReplyOnFailureKey};
+inline constexpr std::string_view kOptionKeys[] = {kFolderRuleKey,     kRecordKey,
+                                                   kLargestFileKey,    kIgnoredExtensionsKey,
+                                                   kReplyOnFailureKey, kLeastFreeSpaceKey};
 
 struct UnreadableSetting {
   std::string_view key;

@@ -14,8 +14,8 @@ std::string ReadDirectorySetting(const SettingsSection& settings) {
 
 ParsedOptions ReadTransferOptions(const SettingsSection& settings) {
   OptionTexts texts;
-  std::string* const fields[] = {&texts.folders, &texts.record, &texts.largest,
-                                 &texts.ignoredExtensions, &texts.replyOnFailure};
+  std::string* const fields[] = {&texts.folders,           &texts.record,         &texts.largest,
+                                 &texts.ignoredExtensions, &texts.replyOnFailure, &texts.leastFree};
   for (std::size_t i = 0; i < std::size(kOptionKeys); ++i)
     *fields[i] = settings.Get(kOptionKeys[i]);
   return ParseTransferOptions(texts);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace kestrave {
 namespace {
@@ -40,6 +42,32 @@ TEST(AccountNumber, ReadsLeadingDecimalNumber) {
   for (const Case& c : cases) {
     EXPECT_EQ(ToAccountNumber(c.text), c.number) << c.text;
   }
+}
+
+// Lists take the separators of the extension list; each item is read as a whole value is.
+TEST(AccountList, ItemsAreReadOneByOneAndTheUnreadableNamed) {
+  struct Case {
+    const char* text;
+    std::vector<int64_t> numbers;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {"123456", {123456}, {}},
+      {"123456,654321", {123456, 654321}, {}},
+      {" 1; 2 ，３、4　5\t6", {1, 2, 3, 4, 5, 6}, {}},
+      {"7,,7", {7}, {}},
+      {"1,abc,2", {1, 2}, {"设置“通知群”的值“abc”无法识别，已忽略"}},
+      {"10001abc", {10001}, {"设置“通知群”的值“10001abc”只认出开头的 10001"}},
+      {"123456/654321", {123456}, {"设置“通知群”的值“123456/654321”只认出开头的 123456"}},
+      {"表,-", {}, {"设置“通知群”的值“表”无法识别，已忽略", "设置“通知群”的值“-”无法识别，已忽略"}},
+  };
+  for (const Case& c : cases) {
+    const AccountList list = ReadAccountList("通知群", c.text);
+    EXPECT_EQ(list.numbers, c.numbers) << c.text;
+    EXPECT_EQ(list.notes, c.notes) << c.text;
+  }
+  EXPECT_EQ(JoinNumbers({123456, 654321}), "123456,654321");
 }
 
 }  // namespace

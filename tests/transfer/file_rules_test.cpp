@@ -61,5 +61,33 @@ TEST(FilterReason, SizeAtBelowAndAboveTheLimitAndExtensionsWithoutCase) {
   EXPECT_FALSE(FilterReason(TransferOptions{}, "a.exe", "999999999999"));
 }
 
+// The floor counts the file's size against the room on the drive; unknown room lets it through.
+TEST(FilterReason, FreeSpaceFloor) {
+  const ParsedOptions parsed = ParseTransferOptions({"", "", "", "", "", "100"});
+  constexpr std::uint64_t kFloor = 100 << 20;
+  struct Case {
+    const char* size;
+    std::optional<std::uint64_t> free;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"1", kFloor + 1, false},
+      {"1", kFloor, true},
+      {"1048576", kFloor + 1048576, false},
+      {"1048577", kFloor + 1048576, true},
+      {"", kFloor, false},
+      {"", kFloor - 1, true},
+      {"18446744073709551615", kFloor * 2, true},
+      {"99999999999", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FilterReason(parsed.options, "a.pdf", c.size, c.free).has_value(), c.refused)
+        << c.size << " " << c.free.value_or(0);
+  }
+  EXPECT_EQ(FilterReason(parsed.options, "a.pdf", "5242880", kFloor + (5 << 20) - 1),
+            "磁盘剩余空间 104MB，下载后将少于最少剩余空间 100MB");
+  EXPECT_FALSE(FilterReason(TransferOptions{}, "a.pdf", "1", 0));
+}
+
 }  // namespace
 }  // namespace kestrave

@@ -57,9 +57,13 @@ HostCall ReplyToFriend(const std::string& url, std::int64_t to = kFriend) {
 HostCall PostToGroup(const std::string& url) {
   return {"发送群消息", kKey, {"10001", "30003", url, "0"}};
 }
-// The log line of a file not stored, in the host's default colours.
+// A line of the plug-in's in the host's log, in the host's default colours.
+HostCall LogLine(const std::string& text) {
+  return {"输出日志", kKey, {text, "32768", "16777215"}};
+}
+
 HostCall NotStoredLine(const std::string& name, const std::string& reason) {
-  return {"输出日志", kKey, {"未保存文件“" + name + "”：" + reason, "32768", "16777215"}};
+  return LogLine("未保存文件“" + name + "”：" + reason);
 }
 constexpr const char* kNoAddress = "框架没有给出下载地址";
 constexpr const char* kNoUsableName = "文件名里没有可用作保存名的部分";
@@ -146,7 +150,12 @@ TEST_F(TransferThroughDll, PrivateSettingsDecideWhetherAndWhere) {
       {"only the group robot", {{"群聊机器人", "10001"}, {"是否开启返回文件链接", "是"}}, {}},
       {"digits then letters",
        {{"私聊机器人", "10001abc"}, {"自定义目录", "D:\\files"}},
+       {LogLine("设置“私聊机器人”的值“10001abc”只认出开头的 10001"), fetch,
+        Download(kUrl, "D:\\files\\报告.docx")}},
+      {"several robots",
+       {{"私聊机器人", "10002，10001"}, {"自定义目录", "D:\\files"}},
        {fetch, Download(kUrl, "D:\\files\\报告.docx")}},
+      {"several robots, not this one", {{"私聊机器人", "10002;10003"}}, {}},
       {"full-width digits",
        {{"私聊机器人", "１０００１"}, {"自定义目录", "D:\\files"}},
        {fetch, Download(kUrl, "D:\\files\\报告.docx")}},
@@ -195,6 +204,19 @@ TEST_F(TransferThroughDll, GroupSettingsDecideWhetherAndWhere) {
       {"group robot empty", {{"通知群", "30003"}, {"群聊机器人", ""}}, kGroup, {}},
       {"only the private robot", {{"通知群", "30003"}, {"私聊机器人", "10001"}}, kGroup, {}},
       {"group missing", {{"群聊机器人", "10001"}}, kGroup, {}},
+      {"listed groups and robots",
+       {{"通知群", "30004、30003"}, {"群聊机器人", "10009 10001"}, {"自定义目录", "E:\\g"}},
+       kGroup,
+       {fetch, Download(kUrl, "E:\\g\\报告.docx")}},
+      {"a listed robot in a group not listed",
+       {{"通知群", "30004、30003"}, {"群聊机器人", "10009 10001"}},
+       30005,
+       {}},
+      {"an unreadable group beside a readable one",
+       {{"通知群", "第一群,30003"}, {"群聊机器人", "10001"}, {"自定义目录", "E:\\g"}},
+       kGroup,
+       {LogLine("设置“通知群”的值“第一群”无法识别，已忽略"), fetch,
+        Download(kUrl, "E:\\g\\报告.docx")}},
       {"full-width group",
        {{"通知群", "３０００３"}, {"群聊机器人", "10001"}, {"自定义目录", "E:\\g"}},
        kGroup,

@@ -273,16 +273,109 @@ TEST_F(OptionsThroughDll, FiltersAtBelowAndAboveTheLimitAndExtensionsWithoutCase
   }
 }
 
-TEST_F(OptionsThroughDll, StartLogNamesTheFolderAndTheOptions) {
-  Start({{"分目录方式", "按会话按月"},
-         {"记录文件", "是"},
-         {"最大文件大小MB", "50"},
-         {"忽略扩展名", "exe,apk"},
-         {"失败时回复", "是"}});
-  EXPECT_EQ(ArgsOf(host_.Calls(), "输出日志", 0),
-            std::vector<std::string>{"文件保存目录：" + directory_ +
-                                     "；分目录方式：按会话按月；记录文件：是；最大文件大小MB："
-                                     "50；忽略扩展名：exe,apk；失败时回复：是"});
+// The free space of the start line, which the test cannot know, as "N".
+std::string WithoutFreeSpace(const std::string& line) {
+  const std::string marker = "剩余空间 ";
+  const std::size_t at = line.find(marker);
+  if (at == line.npos) return line;
+  const std::size_t from = at + marker.size();
+  return line.substr(0, from) + "N" + line.substr(line.find("；", from));
+}
+
+TEST_F(OptionsThroughDll, StartLogNamesTheFolderTheChatsAndTheOptions) {
+  const std::string options =
+      "分目录方式：按会话按月；记录文件：是；最大文件大小MB：50；忽略扩展名：exe,apk；"
+      "失败时回复：是；最少剩余空间MB：不检查";
+  struct Case {
+    const char* what;
+    Settings settings;
+    std::vector<std::string> lines;  // the first with the directory's free space as "N"
+  };
+  const std::string made = directory_ + "新文件夹\\子\\";
+  const std::string beside = directory_ + "文件.txt";
+  testing::WriteFileBytes(beside, "x");
+  const Case cases[] = {
+      {"one group",
+       {},
+       {"文件保存目录：" + directory_ +
+        "；文件夹：可写入，剩余空间 N；私聊机器人：10001；群聊机器人：10001；通知群：30003；" +
+        options}},
+      {"several groups and robots, one item unreadable",
+       {{"通知群", "30003，30004、第三群"}, {"群聊机器人", "10001 10002"}},
+       {"文件保存目录：" + directory_ +
+            "；文件夹：可写入，剩余空间 N；私聊机器人：10001；群聊机器人：10001,10002；"
+            "通知群：30003,30004；" +
+            options,
+        "设置“通知群”的值“第三群”无法识别，已忽略"}},
+      {"no robots and no group",
+       {{"通知群", ""}, {"群聊机器人", ""}, {"私聊机器人", ""}},
+       {"文件保存目录：" + directory_ +
+        "；文件夹：可写入，剩余空间 N；未设置私聊机器人：私聊文件不会保存；"
+        "未设置群聊机器人和通知群：群文件不会保存；" +
+        options}},
+      {"a group without robot",
+       {{"群聊机器人", "abc"}},
+       {"文件保存目录：" + directory_ +
+            "；文件夹：可写入，剩余空间 N；私聊机器人：10001；"
+            "未设置群聊机器人：群文件不会保存；通知群：30003；" +
+            options,
+        "设置“群聊机器人”的值“abc”无法识别，已忽略"}},
+      {"a folder that is made",
+       {{"自定义目录", made}},
+       {"文件保存目录：" + made +
+        "；文件夹：原来不存在，已新建，可写入，剩余空间 N；私聊机器人：10001；群聊机器人：10001；"
+        "通知群：30003；" +
+        options}},
+      {"a folder that cannot be made",
+       {{"自定义目录", beside + "\\子"}},
+       {"文件保存目录：" + beside + "\\子\\" +
+        "；文件夹：不存在，也无法新建：文件不会保存；私聊机器人：10001；群聊机器人：10001；"
+        "通知群：30003；" +
+        options}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings settings = {{"分目录方式", "按会话按月"},
+                         {"记录文件", "是"},
+                         {"最大文件大小MB", "50"},
+                         {"忽略扩展名", "exe,apk"},
+                         {"失败时回复", "是"}};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    Start(settings);
+    std::vector<std::string> logs = ArgsOf(host_.Calls(), "输出日志", 0);
+    if (!logs.empty()) logs[0] = WithoutFreeSpace(logs[0]);
+    EXPECT_EQ(logs, c.lines);
+  }
+  EXPECT_TRUE(IsFolder(made));
+  // The test file is gone again.
+  EXPECT_EQ(Listing(directory_), (std::vector<std::string>{"文件.txt", "新文件夹"}));
+}
+
+// A floor above the drive's free space refuses every file, logged and recorded as filtered; a
+// floor below it lets them through.
+TEST_F(OptionsThroughDll, FreeSpaceFloorRefusesDownloads) {
+  const std::string beyondAnyDisk = "8796093022207";
+  Start({{"最少剩余空间MB", beyondAnyDisk}, {"记录文件", "是"}});
+  EXPECT_TRUE(ArgsOf(host_.Calls(), "输出日志", 0)[0].ends_with(
+      "，已少于最少剩余空间：新文件不会下载；私聊机器人：10001；群聊机器人：10001；通知群：30003；"
+      "分目录方式：无；记录文件：是；最大文件大小MB：不限；忽略扩展名：无；失败时回复：否；"
+      "最少剩余空间MB：" +
+      beyondAnyDisk));
+  std::vector<HostCall> calls = Private(FileCode("/a", "a.txt", "10"));
+  EXPECT_EQ(DownloadPath(calls), "(no download)");
+  const std::vector<std::string> logs = ArgsOf(calls, "输出日志", 0);
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string reasonEnd = "MB，下载后将少于最少剩余空间 " + beyondAnyDisk + "MB";
+  EXPECT_TRUE(logs[0].starts_with("未下载文件“a.txt”：磁盘剩余空间 ")) << logs[0];
+  EXPECT_TRUE(logs[0].ends_with(reasonEnd)) << logs[0];
+
+  host_.WriteSetting("最少剩余空间MB", "1");
+  calls = Private(FileCode("/b", "b.txt", "10"));
+  EXPECT_EQ(DownloadPath(calls), directory_ + "b.txt");
+  const auto lines = RecordLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1][8].starts_with(Utf8("已过滤：磁盘剩余空间 "))) << lines[1][8];
+  EXPECT_EQ(lines[2][8], Utf8("已交框架下载"));
 }
 
 // Named at the start, then ignored: the file is stored as if the setting were missing. A value
@@ -291,7 +384,10 @@ TEST_F(OptionsThroughDll, UnreadableValueIsLoggedAndIgnored) {
   Start({{"最大文件大小MB", "十"}});
   const std::vector<std::string> logs = ArgsOf(host_.Calls(), "输出日志", 0);
   ASSERT_EQ(logs.size(), 2u);
-  EXPECT_TRUE(logs[0].ends_with("最大文件大小MB：不限；忽略扩展名：无；失败时回复：否")) << logs[0];
+  EXPECT_TRUE(
+      logs[0].ends_with("最大文件大小MB：不限；忽略扩展名：无；失败时回复：否；"
+                        "最少剩余空间MB：不检查"))
+      << logs[0];
   EXPECT_EQ(logs[1], "设置“最大文件大小MB”的值“十”无法识别，已忽略");
   std::vector<HostCall> calls = Private(FileCode("/big", "big.iso", "99999999999"));
   EXPECT_EQ(DownloadPath(calls), directory_ + "big.iso");

@@ -14,12 +14,13 @@ TEST(TransferOptions, MissingKeysKeepTodaysBehaviour) {
   EXPECT_TRUE(parsed.options.ignoredExtensions.empty());
   EXPECT_FALSE(parsed.options.replyOnFailure);
   EXPECT_EQ(DescribeOptions(parsed.options),
-            "分目录方式：无；记录文件：否；最大文件大小MB：不限；忽略扩展名：无；失败时回复：否");
+            "分目录方式：无；记录文件：否；最大文件大小MB：不限；忽略扩展名：无；失败时回复：否；"
+            "最少剩余空间MB：不检查");
 }
 
 TEST(TransferOptions, EveryOptionOn) {
   const ParsedOptions parsed =
-      ParseTransferOptions({"按会话按月", "是", "100", "exe,APK，.mp4；*.tar.gz", "是"});
+      ParseTransferOptions({"按会话按月", "是", "100", "exe,APK，.mp4；*.tar.gz", "是", "2048"});
   EXPECT_TRUE(parsed.unreadable.empty());
   EXPECT_EQ(parsed.options.folders, FolderRule::kByChatAndMonth);
   EXPECT_TRUE(parsed.options.record);
@@ -27,9 +28,10 @@ TEST(TransferOptions, EveryOptionOn) {
   EXPECT_EQ(parsed.options.ignoredExtensions,
             (std::vector<std::string>{"exe", "apk", "mp4", "tar.gz"}));
   EXPECT_TRUE(parsed.options.replyOnFailure);
+  EXPECT_EQ(parsed.options.leastFreeBytes, 2048ull << 20);
   EXPECT_EQ(DescribeOptions(parsed.options),
             "分目录方式：按会话按月；记录文件：是；最大文件大小MB：100；"
-            "忽略扩展名：exe,apk,mp4,tar.gz；失败时回复：是");
+            "忽略扩展名：exe,apk,mp4,tar.gz；失败时回复：是；最少剩余空间MB：2048");
 }
 
 TEST(TransferOptions, FolderRules) {
@@ -79,6 +81,7 @@ TEST(TransferOptions, ValuesThatCannotBeReadAreNamedAndIgnored) {
       {{"", "", "", "exe,a/b", ""}, kIgnoredExtensionsKey, "exe,a/b"},
       {{"", "", "", "*", ""}, kIgnoredExtensionsKey, "*"},
       {{"", "", "", "", "1"}, kReplyOnFailureKey, "1"},
+      {{"", "", "", "", "", "两千"}, kLeastFreeSpaceKey, "两千"},
   };
   for (const Case& c : cases) {
     const ParsedOptions parsed = ParseTransferOptions(c.texts);
