@@ -5,6 +5,7 @@
 #include "json/copy.h"
 #include "json/number.h"
 #include "json/pod_stack.h"
+#include "json/scanner.h"
 #include "json/tape.h"
 #include "json/tree.h"
 
@@ -73,24 +74,40 @@ ValueNode* NewBareNode(Arena* arena, std::int32_t kind) {
   return node;
 }
 
-// A copy of node's own value (containers empty), detached.
+// A copy of the number node with its literal, but for the blanks that a top-level literal may
+// have around it: a container's reader drops them.
+ValueNode* CopyLiteral(Arena* arena, const ValueNode* node) {
+  NumberBuffer buffer;
+  std::string_view literal = NumberText(node, buffer);
+  while (!literal.empty() && IsBlank(static_cast<unsigned char>(literal.front()))) {
+    literal.remove_prefix(1);
+  }
+  while (!literal.empty() && IsBlank(static_cast<unsigned char>(literal.back()))) {
+    literal.remove_suffix(1);
+  }
+  ValueNode* copy = NewBareNode(arena, Kind(node));
+  if (copy && !StoreNumberLiteral(arena, copy, literal)) {
+    arena->Free(copy, sizeof(ValueNode));
+    return nullptr;
+  }
+  return copy;
+}
+
+// A copy of node's own value (containers empty), detached. Numbers get their formatted text,
+// but for those whose value has no such text: a literal beyond the double range (1e999) reads
+// as an infinity, one beyond 64 bits as the saturated integer, and such a copy keeps the
+// literal, so that it is written and read as the original is.
 ValueNode* CopyShallow(Arena* arena, const ValueNode* node) {
   switch (Kind(node)) {
     case kDouble: {
-      // A literal beyond the double range (1e999) reads as an infinity, which has no text of
-      // its own that reads back: such a copy keeps the literal.
       double value = NumberAsDouble(node);
-      if (std::isfinite(value)) return NewDoubleNode(arena, value);
-      NumberBuffer buffer;
-      ValueNode* copy = NewBareNode(arena, kDouble);
-      if (copy && !StoreNumberLiteral(arena, copy, NumberText(node, buffer))) {
-        arena->Free(copy, sizeof(ValueNode));
-        return nullptr;
-      }
-      return copy;
+      return std::isfinite(value) ? NewDoubleNode(arena, value) : CopyLiteral(arena, node);
     }
-    case kInteger:
-      return NewIntegerNode(arena, NumberAsInt64(node));
+    case kInteger: {
+      std::int64_t value = NumberAsInt64(node);
+      bool saturated = value == INT64_MAX || value == INT64_MIN;
+      return saturated ? CopyLiteral(arena, node) : NewIntegerNode(arena, value);
+    }
     case kBoolean:
       return NewBoolNode(arena, node->value.flag);
     case kString: {

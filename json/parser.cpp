@@ -305,6 +305,8 @@ bool Parser::ShortElement(std::int32_t& i, ValueNode* array, std::int32_t* code)
   return true;
 }
 
+bool IsNumber(const ValueNode* node) { return Kind(node) == kDouble || Kind(node) == kInteger; }
+
 }  // namespace
 
 std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text,
@@ -332,15 +334,33 @@ std::int32_t ParseJsonInside(Arena* arena, ValueNode* target, std::u16string_vie
                              bool zeroUnitsFail, std::int32_t options) {
   std::int32_t position = 0;
   std::int32_t code = ParseJson(arena, target, text, zeroUnitsFail, options, &position);
-  if (code != kOk || (Kind(target) != kDouble && Kind(target) != kInteger)) return code;
-  // Only a top-level number can be the whole text with blanks around it.
+  const bool number = code == kOk && IsNumber(target);
+  if (code == kOk && !number) return code;
+  // Only a top-level number can be the whole text with blanks around it. Its token holds them
+  // there, so it may be no number at all where its units without them are one (a sign behind a
+  // blank counts as a second sign beside the exponent's): the text without them decides, read
+  // beside the target so that a failure leaves the target as the first reading left it.
   text = text.substr(0, FindNul(text));
   std::size_t first = 0, end = text.size();
   while (first < end && IsBlank(text[first])) ++first;
   while (end > first && IsBlank(text[end - 1])) --end;
-  if (first == 0 && end == text.size()) return code;
-  return ParseJson(arena, target, text.substr(first, end - first), zeroUnitsFail, options,
-                   &position);
+  if ((first == 0 && end == text.size()) || first == end) return code;
+  // A text that opens a container is no lone number, and a failed document is not read twice.
+  if (!number && (text[first] == u'{' || text[first] == u'[')) return code;
+  ValueNode* lone = NewValueNode(arena, kNull);
+  std::int32_t loneCode = lone ? ParseJson(arena, lone, text.substr(first, end - first),
+                                           zeroUnitsFail, options, &position)
+                               : kNoMemory;
+  if (loneCode == kOk && IsNumber(lone)) {
+    ClearValue(arena, target);
+    TakeValue(arena, target, lone);
+    return kOk;
+  }
+  FreeSubtree(arena, lone);
+  if (!number) return code;
+  // A number only with its blanks (" e5") is none in a container.
+  ClearValue(arena, target);
+  return loneCode == kOk ? kBadToken : loneCode;
 }
 
 }  // namespace kestrave::json::detail

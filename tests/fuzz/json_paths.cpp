@@ -1,16 +1,20 @@
 // Path target: a document parsed from the front of the input, then a script of path
 // operations (readings, setters, members, elements, removal, writing) run on it, in the A and W
-// forms. Checks that readings agree with each other, that handles stay usable and that what the
-// writer writes in the end parses back into the same tree (round_trip.h).
+// forms. Checks that readings agree with each other, that handles stay usable, that a lone
+// number set into a member or element reads as a member of a document reads it, that a copy
+// holds the values of its source, and that what the writer writes in the end parses back into
+// the same tree (round_trip.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "json/json.h"
 #include "round_trip.h"
+#include "tree_dump.h"
 
 namespace {
 
@@ -66,6 +70,64 @@ void CheckReadings(const JsonNode& node, const std::string& path) {
   node.GetParentA(path).ToJsonA();
 }
 
+// Whether text is made of a number's units and blanks only, one unit at least: a lone number
+// token, good or bad.
+bool NumberUnitsOnly(std::string_view text) {
+  bool unit = false;
+  for (char c : text) {
+    bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!blank && !(c >= '0' && c <= '9') && c != '.' && c != 'e' && c != 'E' && c != '+' &&
+        c != '-') {
+      return false;
+    }
+    unit = unit || !blank;
+  }
+  return unit;
+}
+
+// A lone number set by SetJson into a member or element (set: its answer) reads as the member
+// of {"n":json} does: the same answer, kind and literal.
+void CheckLoneNumber(const JsonObject& document, const std::string& path, std::string_view json,
+                     bool set) {
+  if (!document.GetParentA(path).IsBound()) return;  // the root, or no node made
+  JsonObject member;
+  bool read = member.ParseA(std::string("{\"n\":").append(json).append("}"));
+  if (read != set) Fail("SetJson of a lone number answers otherwise than a member reads it");
+  if (set && (document.GetTypeA(path) != member.GetTypeA("n") ||
+              document.GetTextA(path) != member.GetTextA("n"))) {
+    Fail("SetJson of a lone number reads otherwise than a member");
+  }
+}
+
+// A tree with the values of its numbers (a copy writes them with formatted texts) and without
+// its root's key (a copy takes its place's).
+std::u16string ValueDump(const JsonNode& root) {
+  std::u16string out;
+  bool top = true;
+  kestrave::fuzz::ForEachNode(root, [&](const JsonNode& node, std::size_t children) {
+    std::int32_t kind = node.GetTypeW(u"");
+    out += static_cast<char16_t>(u'1' + kind);
+    kestrave::fuzz::AppendField(out, top ? u"" : node.GetKeyW(u""));
+    top = false;
+    if (kind == kestrave::json::kDouble || kind == kestrave::json::kInteger) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%a", node.GetDoubleW(u""));
+      kestrave::fuzz::AppendField(out, WideBytes(value));
+    } else {
+      kestrave::fuzz::AppendField(out, node.GetTextW(u""));
+    }
+    kestrave::fuzz::AppendCount(out, children);
+  });
+  return out;
+}
+
+// The copy a copying operation made holds the values its source held before.
+void CheckCopy(const std::u16string& source, bool copied, const JsonNode& copy) {
+  if (copied && copy.IsBound() && ValueDump(copy) != source) {
+    Fail("a copy holds other values than its source");
+  }
+}
+
 constexpr int kMostCopies = 6;
 
 // One operation of the script. Every argument is read into a local first: the order in which
@@ -112,16 +174,18 @@ void RunStep(JsonObject& document, FuzzInput& input, int& copies) {
     case 11: {
       std::int32_t options = input.Byte() & 3;
       std::string_view json = input.Text(4096);
-      if (op % 26 == 10) {
-        document.SetJsonA(path, json, options);
-      } else {
-        document.SetJsonW(wide, WideBytes(json), options);
+      bool set = op % 26 == 10 ? document.SetJsonA(path, json, options)
+                               : document.SetJsonW(wide, WideBytes(json), options);
+      if (!(options & kestrave::json::kSkipOutside) && NumberUnitsOnly(json)) {
+        CheckLoneNumber(document, path, json, set);
       }
       break;
     }
     case 12: {
       JsonNode target = document.GetOrCreateA(path);
-      target.SetCopyA("", SourceIn(document, input));
+      JsonNode source = SourceIn(document, input);
+      std::u16string before = ValueDump(source);
+      CheckCopy(before, target.SetCopyA("", source), target);
       break;
     }
     case 13:
@@ -158,7 +222,10 @@ void RunStep(JsonObject& document, FuzzInput& input, int& copies) {
     case 21: {
       std::int32_t index = SmallIndex(input);
       JsonNode target = document.GetOrCreateA(path);
-      target.SetElementCopyA("", index, SourceIn(document, input));
+      JsonNode source = SourceIn(document, input);
+      std::u16string before = ValueDump(source);
+      bool copied = target.SetElementCopyA("", index, source);
+      CheckCopy(before, copied, target.GetItemA("", index));
       break;
     }
     case 22:
@@ -181,12 +248,16 @@ void RunStep(JsonObject& document, FuzzInput& input, int& copies) {
       JsonNode target = document.GetOrCreateA(path);
       std::string_view key = input.Text(16);
       JsonNode source = SourceIn(document, input);
+      std::u16string before = ValueDump(source);
       if (op & 32) {
-        target.AddMemberCopyA("", key, source);
+        bool copied = target.AddMemberCopyA("", key, source);
+        CheckCopy(before, copied, target.GetMemberA("", key));
       } else if (op & 64) {
-        target.PutMemberCopyW(u"", WideBytes(key), source);
+        bool copied = target.PutMemberCopyW(u"", WideBytes(key), source);
+        CheckCopy(before, copied, target.GetMemberW(u"", WideBytes(key)));
       } else {
-        target.AppendCopyA("", source);
+        bool copied = target.AppendCopyA("", source);
+        CheckCopy(before, copied, target.GetItemA("", target.GetCountA("") - 1));
       }
       break;
     }

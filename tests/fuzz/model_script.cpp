@@ -3,7 +3,9 @@
 // empty key, which the present writer writes as \u0000 and the model as "" (unescaped too), and
 // the double of an integer beyond 64 bits, which the model read from the saturated integer.
 // Where the model makes a number that it writes as a text that does not read back (NaN and the
-// infinities, a number set with blanks around it into a container), the two part. Against the
+// infinities, a number set with blanks around it into a container), where it refused a lone
+// number with blanks around it that the present library reads as a member would, and where it
+// copied an integer beyond 64 bits as the saturated integer, the two part. Against the
 // present library the script checks that its last tree is written as text that reads back into
 // it (round_trip.h).
 #include "model_script.h"
@@ -48,6 +50,53 @@ std::u16string WithEmptyKeys(std::u16string text) {
 // lead byte, so a backslash behind one is a backslash.
 std::u16string Narrowed(std::string_view text) { return WithEmptyKeys(WideBytes(text)); }
 
+bool IsBlank(char16_t unit) {
+  return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
+}
+
+// Whether json (in the form of the call: A as GBK, W as units) is one number once the blanks
+// around it are cut, and had some: the model read such a text whole, blanks included, where a
+// sign behind a blank beside the exponent's made no number (" -1e+5").
+bool LoneNumberInBlanks(std::string_view json, bool wide, std::int32_t options) {
+  json = json.substr(0, json.find('\0'));
+  std::size_t first = 0, end = json.size();
+  while (first < end && IsBlank(static_cast<unsigned char>(json[first]))) ++first;
+  while (end > first && IsBlank(static_cast<unsigned char>(json[end - 1]))) --end;
+  if (first == 0 && end == json.size()) return false;
+  JsonObject lone;
+  std::string_view inner = json.substr(first, end - first);
+  if (wide) {
+    lone.ParseW(WideBytes(inner), options);
+  } else {
+    lone.ParseA(inner, options);
+  }
+  std::int32_t kind = lone.GetTypeA("");
+  return kind == kestrave::json::kDouble || kind == kestrave::json::kInteger;
+}
+
+// Whether a node below root (or root) is an integer beyond 64 bits, whose literal is no
+// saturated integer's: the model's copies of it wrote the saturated integer.
+bool HoldsLongInteger(const JsonNode& root) {
+  bool found = false;
+  kestrave::fuzz::ForEachNode(root, [&found](const JsonNode& node, std::size_t) {
+    if (found || node.GetTypeW(u"") != kestrave::json::kInteger) return;
+    std::int64_t value = node.GetInt64W(u"");
+    found = (value == INT64_MAX || value == INT64_MIN) && node.GetTextW(u"") != Number(value);
+  });
+  return found;
+}
+
+// The document a merge's text makes, read in the form of the call.
+bool MergedHoldsLongInteger(std::string_view json, bool wide, std::int32_t options) {
+  JsonObject merged;
+  if (wide) {
+    merged.ParseW(WideBytes(json), options);
+  } else {
+    merged.ParseA(json, options);
+  }
+  return HoldsLongInteger(merged);
+}
+
 class Script {
  public:
   explicit Script(FuzzInput& input) : input_(input) {}
@@ -58,6 +107,8 @@ class Script {
   void Put(std::u16string entry) { log_.entries.push_back(std::move(entry)); }
   void Put(bool value) { Put(std::u16string(1, value ? u'1' : u'0')); }
   void Put(std::int64_t value) { Put(Number(value)); }
+  // The answers logged so far are the last ones compared.
+  void Part() { log_.agreeingEntries = std::min(log_.agreeingEntries, log_.entries.size()); }
   // The model wrote a text of over 1024 units without escapes through a null table: such a
   // write is logged escaped on both sides.
   void PutWritten(const JsonNode& node, std::u16string_view path, bool pretty, bool escape) {
@@ -94,9 +145,7 @@ class Script {
       length = static_cast<std::int32_t>(document_.GetTextA(path).size());
     }
     bool number = kind == kestrave::json::kDouble || kind == kestrave::json::kInteger;
-    if (number && length == 0 && log_.agreeingEntries == SIZE_MAX) {
-      log_.agreeingEntries = log_.entries.size();
-    }
+    if (number && length == 0) Part();
   }
   // Where the model holds a number below root (walked whole: a path is not read without making
   // it) that it writes as no number (printf's nan or inf)
@@ -109,13 +158,8 @@ class Script {
       std::u16string text = node.GetTextW(u"");
       bool inside = node.GetParentW(u"").GetTypeW(u"") != kestrave::json::kAbsent;
       bool blankEnd = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
-      if (text.find_first_of(u"ni") != std::u16string::npos || (inside && blankEnd)) {
-        log_.agreeingEntries = std::min(log_.agreeingEntries, log_.entries.size());
-      }
+      if (text.find_first_of(u"ni") != std::u16string::npos || (inside && blankEnd)) Part();
     });
-  }
-  static bool IsBlank(char16_t unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
   }
   std::string Path() { return kestrave::fuzz::PathText(input_, 16); }
   std::int32_t SmallIndex() { return static_cast<std::int8_t>(input_.Byte()) % 24; }
@@ -202,9 +246,7 @@ void Script::Set(std::uint8_t op, const std::string& path) {
       break;
     case 4: {
       double value = input_.Double();
-      if (!std::isfinite(value) && log_.agreeingEntries == SIZE_MAX) {
-        log_.agreeingEntries = log_.entries.size();
-      }
+      if (!std::isfinite(value)) Part();
       Put(document_.SetDoubleA(path, value));
       break;
     }
@@ -217,15 +259,14 @@ void Script::Set(std::uint8_t op, const std::string& path) {
     case 7: {
       std::int32_t options = input_.Byte() & 3;
       std::string_view json = input_.Text(1024);
+      bool parsed = op & 16 ? document_.SetJsonW(wide, WideBytes(json), options)
+                            : document_.SetJsonA(path, json, options);
+      NoteUnwritable(document_);
+      if (!parsed && LoneNumberInBlanks(json, op & 16, options)) Part();
+      Put(parsed);
       if (op & 16) {
-        bool parsed = document_.SetJsonW(wide, WideBytes(json), options);
-        NoteUnwritable(document_);
-        Put(parsed);
         NoteCleared(wide);
       } else {
-        bool parsed = document_.SetJsonA(path, json, options);
-        NoteUnwritable(document_);
-        Put(parsed);
         NoteCleared(path);
       }
       break;
@@ -285,6 +326,8 @@ void Script::Copy(std::uint8_t op, const std::string& path) {
   std::int32_t index = form == 1 ? SmallIndex() : 0;
   JsonNode target = document_.GetOrCreateA(path);
   JsonNode source = Source();
+  // Read before the copy: a copy into an ancestor of the source frees the source's node.
+  bool longInteger = HoldsLongInteger(source);
   bool copied;
   switch (form) {
     case 0:
@@ -312,6 +355,7 @@ void Script::Copy(std::uint8_t op, const std::string& path) {
   // A copy of a literal beyond the double range is the model's inf.
   NoteUnwritable(document_);
   Put(copied);
+  if (longInteger) Part();
 }
 
 void Script::Bulk(std::uint8_t op, const std::string& path) {
@@ -320,11 +364,14 @@ void Script::Bulk(std::uint8_t op, const std::string& path) {
     case 1: {
       std::int32_t options = input_.Byte() & 3;
       std::string_view json = input_.Text(1024);
-      bool addMissing = op & 16;
+      bool addMissing = op & 16, wide = op % 5;
       bool merged =
-          op % 5 ? document_.MergeJsonW(WideBytes(path), WideBytes(json), options, addMissing)
-                 : document_.MergeJsonA(path, json, options, addMissing);
+          wide ? document_.MergeJsonW(WideBytes(path), WideBytes(json), options, addMissing)
+               : document_.MergeJsonA(path, json, options, addMissing);
       NoteUnwritable(document_);
+      if (!merged && LoneNumberInBlanks(json, wide, options)) Part();
+      // Members put by a merge are copies of the parsed ones.
+      if (MergedHoldsLongInteger(json, wide, options)) Part();
       Put(merged);
       break;
     }

@@ -129,6 +129,81 @@ TEST(Copies, AppendElementsAndMergeMembers) {
   EXPECT_TRUE(document.MergeMembersA("arr", Parsed(R"({"q":{}})").GetMemberA("", "q")));
 }
 
+// An integer beyond 64 bits reads as the saturated integer, which a copy wrote
+// (9223372036854775807): every copy keeps its literal instead, so it is written as the original
+// and reads the same double.
+TEST(Copies, IntegersBeyond64BitsKeepTheirLiterals) {
+  using Copy = JsonNode (*)(JsonObject & target, JsonNode from);
+  struct Row {
+    const char* name;
+    const char* from;  // the copied node in the source
+    Copy copy;         // makes the copy in target, answers a handle on it
+  };
+  const Row rows[] = {
+      {"SetCopyA", "h",
+       [](JsonObject& t, JsonNode f) { return t.SetCopyA("x", f) ? t.GetOrCreateA("x") : f; }},
+      {"SetCopyW", "l",
+       [](JsonObject& t, JsonNode f) { return t.SetCopyW(u"x", f) ? t.GetOrCreateA("x") : f; }},
+      {"AppendCopyA", "h",
+       [](JsonObject& t, JsonNode f) { return t.AppendCopyA("a", f) ? t.GetItemA("a", 1) : f; }},
+      {"SetElementCopyW", "l",
+       [](JsonObject& t, JsonNode f) {
+         return t.SetElementCopyW(u"a", 0, f) ? t.GetItemA("a", 0) : f;
+       }},
+      {"AddMemberCopyA", "t",
+       [](JsonObject& t, JsonNode f) {
+         return t.AddMemberCopyA("m", "k", f) ? t.GetOrCreateA("m.k") : f;
+       }},
+      {"PutMemberCopyW", "",
+       [](JsonObject& t, JsonNode f) {
+         return t.PutMemberCopyW(u"m", u"k", f) ? t.GetOrCreateA("m.k") : f;
+       }},
+      {"MergeMembersA", "",
+       [](JsonObject& t, JsonNode f) { return t.MergeMembersA("o", f) ? t.GetOrCreateA("o") : f; }},
+      {"AppendElementsA", "t",
+       [](JsonObject& t, JsonNode f) {
+         return t.AppendElementsA("e", f) ? t.GetOrCreateA("e") : f;
+       }},
+      {"CopyOutA", "", [](JsonObject&, JsonNode f) { return f.CopyOutA(""); }},
+      {"MergeJsonA of members", "",
+       [](JsonObject& t, JsonNode f) {
+         return t.MergeJsonA("o", Compact(f), 1, true) ? t.GetOrCreateA("o") : f;
+       }},
+      {"MergeJsonW of a lone value", "l",
+       [](JsonObject& t, JsonNode f) {
+         return t.MergeJsonW(u"x", testing::U(Compact(f))) ? t.GetOrCreateA("x") : f;
+       }},
+  };
+  JsonObject source = Parsed(R"({"h":123456789012345678901234,"l":-123456789012345678901234,)"
+                             R"("t":[99999999999999999999]})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    JsonObject target = Parsed(R"({"a":[0],"m":{"k":1},"o":{}})");
+    JsonNode from = source.GetOrCreateA(row.from);
+    JsonNode copy = row.copy(target, from);
+    ASSERT_NE(copy.GetNode(), from.GetNode());
+    EXPECT_EQ(Compact(copy), Compact(from));
+    for (const char* path : {"", "h", "l", "t[0]"}) {
+      EXPECT_EQ(copy.GetDoubleA(path), from.GetDoubleA(path)) << path;
+      EXPECT_EQ(copy.GetTypeA(path), from.GetTypeA(path)) << path;
+    }
+    EXPECT_EQ(Compact(Parsed(Compact(target))), Compact(target));
+  }
+  // Blanks around a top-level literal are no part of its number: a copy, which may stand in a
+  // container, keeps the literal without them (with them a container read it otherwise).
+  for (const char* top : {" 123456789012345678901234\t", "\r\n-1e999 "}) {
+    SCOPED_TRACE(top);
+    JsonObject original = Parsed(top);
+    JsonObject target = Parsed("{}");
+    ASSERT_TRUE(target.SetCopyA("n", original));
+    std::string written = Compact(target);
+    EXPECT_EQ(written, testing::Cat({"{\"n\":", Compact(Parsed(written), "n"), "}"}));
+    EXPECT_EQ(Compact(Parsed(written)), written);
+    EXPECT_EQ(target.GetDoubleA("n"), original.GetDoubleA(""));
+    EXPECT_EQ(target.GetTypeA("n"), original.GetTypeA(""));
+  }
+}
+
 TEST(Listings, Keys) {
   JsonObject document = Parsed(R"({"b":1,"a":2,"e":{},"f":{"x":1}})");
   std::vector<std::string> keys{"untouched"};

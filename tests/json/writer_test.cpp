@@ -261,6 +261,57 @@ TEST(Writer, ChangedTreesReadBack) {
   EXPECT_EQ(member.GetTextA("n"), "-1");
 }
 
+// A number that is the whole of a SetJson or MergeJson text is read into a member or element
+// as that member or element is read in a document ({"n": -1e+5}): the blanks around it are
+// dropped before its units are checked, so a sign behind them is the leading one. At the top
+// level the blanks stay units of the token, and the document parse keeps its answer.
+TEST(Writer, LoneNumbersReadAsInAContainer) {
+  struct Row {
+    const char* text;
+    const char* literal;  // nullptr: no number in a container, refused
+    std::int32_t topCode;
+  };
+  const Row rows[] = {
+      {" -1e+5", "-1e+5", -6},    {"-1e+5", "-1e+5", 0},          {"-1e+5 ", "-1e+5", 0},
+      {" -1e+5\t", "-1e+5", -6},  {" -1e5", "-1e5", 0},           {" 1e+5", "1e+5", 0},
+      {" -1 ", "-1", 0},          {" -1.5E-2 ", "-1.5E-2", -6},   {" +1e+5", "+1e+5", -6},
+      {"    -9E+0", "-9E+0", -6}, {"\r\n-2e-3\r\n", "-2e-3", -6}, {" e5", nullptr, 0},
+      {" --1e+5 ", nullptr, -6},  {" -1e+5 x", nullptr, -6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Cat({"[", row.text, "]"}));
+    JsonObject member;
+    bool number = row.literal != nullptr;
+    ASSERT_EQ(member.ParseA(testing::Cat({"{\"n\":", row.text, "}"})), number);
+    JsonObject set = Parsed(R"({"n":0,"a":[1]})");
+    EXPECT_EQ(set.SetJsonA("n", row.text), number);
+    EXPECT_EQ(set.SetJsonW(u"a[0]", testing::U(row.text)), number);
+    JsonObject merged = Parsed(R"({"n":0})");
+    EXPECT_EQ(merged.MergeJsonA("n", row.text), number);
+    if (number) {
+      EXPECT_EQ(Compact(set),
+                testing::Cat({"{\"n\":", row.literal, ",\"a\":[", row.literal, "]}"}));
+      EXPECT_EQ(Compact(merged), testing::Cat({"{\"n\":", row.literal, "}"}));
+      for (const JsonNode* node : {&set, &merged}) {
+        EXPECT_EQ(node->GetTypeA("n"), member.GetTypeA("n"));
+        EXPECT_EQ(node->GetDoubleA("n"), member.GetDoubleA("n"));
+        EXPECT_EQ(Compact(Parsed(Compact(*node))), Compact(*node));
+      }
+      EXPECT_EQ(set.GetTypeA("a[0]"), member.GetTypeA("n"));
+    } else {
+      EXPECT_EQ(Compact(set), R"({"n":null,"a":[null]})");
+      EXPECT_EQ(Compact(merged), R"({"n":0})");
+    }
+    JsonObject top;
+    std::int32_t code = 1;
+    top.ParseA(row.text, 1, &code);
+    EXPECT_EQ(code, row.topCode);
+    if (code == 0) {
+      EXPECT_EQ(Compact(top), row.text);
+    }
+  }
+}
+
 TEST(Writer, Pretty) {
   struct Row {
     const char* input;
