@@ -200,9 +200,12 @@ class JsonNode {
   // infinities have no JSON text and are refused (false, the node unchanged). SetJson parses
   // into the node (false on a parse error, the node then left cleared); a number that is the
   // whole text is read without the blanks around it when the node is a member or element, as
-  // there it is written and read back (false when that leaves no number, as " e5"). SetCopy
-  // gives the node a deep copy of source's value (numbers with their formatted text, but a
-  // literal beyond the double range, 1e999, keeps its text).
+  // there it is written and read back: " -1e+5" is set as -1e+5 there, as {"n": -1e+5} reads
+  // it, though at the top level its blanks stay units of the token, which then is no number
+  // (false when no number is left without them, as " e5"). SetCopy gives the node a deep copy
+  // of source's value (numbers with their formatted text, but a literal beyond the double
+  // range, 1e999, or beyond 64 bits, 123456789012345678901234, keeps its text, without the
+  // blanks around a top-level one).
   bool SetStringA(std::string_view path, std::string_view text);
   bool SetStringW(std::u16string_view path, std::u16string_view text);
   bool SetNullW(std::u16string_view path);

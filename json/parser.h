@@ -18,7 +18,8 @@ std::int32_t ParseJson(Arena* arena, ValueNode* target, std::u16string_view text
 // a number that is the whole text is read as a member or element reads it, from its first
 // non-blank unit to its last, so that it is written as a text that reads back the same. At the
 // top level the blanks around it belong to its text; inside a container they would be dropped
-// or leave no number (" e5").
+// or leave no number (" e5"). The text without them decides, also where the whole text is no
+// number (" -1e+5": the sign behind the blank is a second one there).
 std::int32_t ParseJsonInside(Arena* arena, ValueNode* target, std::u16string_view text,
                              bool zeroUnitsFail, std::int32_t options);
 
