@@ -1,7 +1,9 @@
 #include "cases.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace kestrave::bench {
 
@@ -26,6 +28,15 @@ void OrderForComparison(Cases& cases) {
   std::stable_sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) {
     return a.doc != b.doc ? a.doc < b.doc : GroupOf(a.op) < GroupOf(b.op);
   });
+}
+
+int Guarded(int (*run)(int, char**), int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
 }
 
 std::vector<Segment> SplitPath(const std::string& path) {

@@ -82,6 +82,9 @@ void AddOurBulkCases(Cases& out);
 // change of the machine's load during a run touches all of them alike.
 void OrderForComparison(Cases& cases);
 
+// A program's run, its exception reported on the error output (exit code 1).
+int Guarded(int (*run)(int, char**), int argc, char** argv);
+
 // Splits a path a.b[2].c into keys and indices for the peers, which have no such syntax.
 struct Segment {
   std::string key;

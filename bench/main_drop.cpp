@@ -2,7 +2,9 @@
 // parses the text and destroys the document, for ours (ParseW of the UTF-16 text) and
 // RapidJSON's UTF-16 DOM side by side, on texts from a 171-byte answer to the large documents.
 // Cases are run in interleaved rounds (a batch of calls each), and a case's figure is its
-// fastest round; page faults per call are counted around the batches (the median round).
+// fastest round. Page faults are counted around each batch, which follows a call of its own:
+// per call in the steady state (the batch, the median round), and on that first call after
+// the other cases ran (the median round).
 // Under Windows the A forms are measured too: ParseA + GetTextA of the answer's URL against
 // the chain an author would write instead (the system's code page conversion, RapidJSON's
 // UTF-16 DOM, FindMember, the conversion back).
@@ -22,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -100,6 +101,7 @@ struct DropCase {
   std::function<void()> call;
   double bestNs = 1e300;
   std::vector<double> faults;  // per call, one figure a round
+  std::vector<double> firstFaults;
   long batch = 1;
 };
 
@@ -168,6 +170,9 @@ std::vector<void*> HoldMixedBlocks(std::size_t count) {
 }
 
 void TimeRound(DropCase& c) {
+  const std::int64_t firstBefore = MinorFaults();
+  c.call();
+  c.firstFaults.push_back(static_cast<double>(MinorFaults() - firstBefore));
   const std::int64_t faultsBefore = MinorFaults();
   const double start = NowNs();
   for (long k = 0; k < c.batch; ++k) c.call();
@@ -195,9 +200,10 @@ void PrintPair(const std::vector<DropCase>& cases, const Text& t, const char* ou
   const DropCase* b = Find(cases, &t, peer);
   if (!a || !b) return;
   const double ratio = b->bestNs / a->bestNs;
-  std::printf("| %s | %zu | %.2f | %.2f | %.2f%s | %.1f | %.1f |\n", t.name.c_str(), t.utf16.size(),
-              a->bestNs / 1e3, b->bestNs / 1e3, ratio, ratio >= target ? "" : " **missed**",
-              Median(a->faults), Median(b->faults));
+  std::printf("| %s | %zu | %.2f | %.2f | %.2f%s | %.1f | %.1f | %.0f | %.0f |\n", t.name.c_str(),
+              t.utf16.size(), a->bestNs / 1e3, b->bestNs / 1e3, ratio,
+              ratio >= target ? "" : " **missed**", Median(a->faults), Median(b->faults),
+              Median(a->firstFaults), Median(b->firstFaults));
 }
 
 struct Options {
@@ -273,16 +279,19 @@ int Run(int argc, char** argv) {
               options.rounds);
   std::printf(
       "| Text | UTF-16 units | ours us | RapidJSON UTF-16 us | ratio (target 1.2) | faults "
-      "ours | faults RapidJSON |\n|---|---:|---:|---:|---:|---:|---:|\n");
+      "ours | faults RapidJSON | first call ours | first call RapidJSON |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Text& t : texts) PrintPair(cases, t, "ours", "rapidjson.u16", 1.2);
   if (kChains) {
     std::printf(
         "\nParseA + GetTextA(\"downloadurl\") against MultiByteToWideChar(936) + RapidJSON "
         "UTF-16 + FindMember + WideCharToMultiByte\n\n| Text | UTF-16 units | ours us | chain "
-        "us | ratio (target 1.5) | faults ours | faults chain |\n|---|---:|---:|---:|---:|---:|"
-        "---:|\n");
+        "us | ratio (target 1.5) | faults ours | faults chain | first call ours | first call "
+        "chain |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Text& t : texts) PrintPair(cases, t, "ours A", "chain", 1.5);
   }
+  std::printf("\nKept by ours for the next parse at the end: %zu KB; mapped in all: %zu KB\n",
+              json::KeptBytes() / 1000, json::MappedBytes() / 1000);
   for (void* block : blocks) std::free(block);
   return 0;
 }
@@ -291,10 +300,5 @@ int Run(int argc, char** argv) {
 }  // namespace kestrave::bench
 
 int main(int argc, char** argv) {
-  try {
-    return kestrave::bench::Run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  return kestrave::bench::Guarded(kestrave::bench::Run, argc, argv);
 }

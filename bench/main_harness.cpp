@@ -13,26 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <regex>
 #include <string>
 
 #include "cases.h"
+#include "probe.h"
 
 namespace kestrave::bench {
 namespace {
-
-// The performance counter; <chrono> cannot be compiled with GBK as the narrow character set.
-double NowNs() {
-  static const double nsPerTick = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return 1e9 / static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * nsPerTick;
-}
 
 struct Options {
   std::regex filter{".*"};
@@ -189,10 +177,5 @@ int Run(int argc, char** argv) {
 }  // namespace kestrave::bench
 
 int main(int argc, char** argv) {
-  try {
-    return kestrave::bench::Run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  return kestrave::bench::Guarded(kestrave::bench::Run, argc, argv);
 }

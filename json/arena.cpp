@@ -5,6 +5,8 @@
 #include <new>
 
 #include "json/platform.h"
+#include "json/spans.h"
+#include "json/spin_hold.h"
 
 namespace kestrave::json::detail {
 
@@ -17,7 +19,7 @@ struct Arena::Large {
   Large* prev;
   Large* next;
   std::size_t bytes;
-  std::size_t pad;
+  Span* span;  // the span the block lies in, or nullptr for a block of the heap
 };
 
 namespace {
@@ -44,22 +46,6 @@ int ClassOf(std::size_t bytes, std::size_t* classBytes) {
   return index;
 }
 
-// A short lock for the module's lists: held for a few instructions, so spinning is cheaper than
-// any system lock, and it needs no setting up.
-class Hold {
- public:
-  explicit Hold(std::atomic_flag& flag) : flag_(flag) {
-    while (flag_.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~Hold() { flag_.clear(std::memory_order_release); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  std::atomic_flag& flag_;
-};
-
 std::atomic_flag detachedBusy = ATOMIC_FLAG_INIT;
 Arena* detachedArenas = nullptr;
 
@@ -68,14 +54,14 @@ Arena* detachedArenas = nullptr;
 Arena* Arena::CreateDetached() {
   Arena* arena = Create();
   if (!arena) return nullptr;
-  Hold hold(detachedBusy);
+  SpinHold hold(detachedBusy);
   arena->nextDetached_ = detachedArenas;
   detachedArenas = arena;
   return arena;
 }
 
 void Arena::ReleaseDetached() {
-  Hold hold(detachedBusy);
+  SpinHold hold(detachedBusy);
   while (Arena* arena = detachedArenas) {
     detachedArenas = arena->nextDetached_;
     Release(arena);
@@ -101,7 +87,7 @@ void Arena::Release(Arena* arena) {
   if (!arena) return;
   for (Large* large = arena->large_; large;) {
     Large* next = large->next;
-    platform::HeapFree(large);
+    arena->FreeLarge(large);
     large = next;
   }
   // The arena lives in its first chunk, the last of the list.
@@ -147,28 +133,68 @@ void* Arena::AllocateLarge(std::size_t bytes, bool zero) {
   void* memory = zero ? platform::HeapAllocZero(sizeof(Large) + bytes)
                       : platform::HeapAllocRaw(sizeof(Large) + bytes);
   if (!memory) return nullptr;
-  auto* large = static_cast<Large*>(memory);
+  heapBytes_ += sizeof(Large) + bytes;
+  return LinkLarge(static_cast<Large*>(memory), bytes, nullptr);
+}
+
+void* Arena::LinkLarge(Large* large, std::size_t bytes, Span* span) {
   large->bytes = bytes;
+  large->span = span;
   large->prev = nullptr;
   large->next = large_;
   if (large_) large_->prev = large;
   large_ = large;
-  heapBytes_ += sizeof(Large) + bytes;
   return large + 1;
 }
 
-void* Arena::ShrinkLarge(void* block, std::size_t bytes) {
-  Large* large = static_cast<Large*>(block) - 1;
-  Large* prev = large->prev;
-  Large* next = large->next;
-  std::size_t before = large->bytes;
-  auto* moved = static_cast<Large*>(platform::HeapResize(large, sizeof(Large) + bytes));
-  if (!moved) return nullptr;
-  (prev ? prev->next : large_) = moved;
-  if (next) next->prev = moved;
-  moved->bytes = bytes;
-  heapBytes_ = heapBytes_ - before + bytes;
-  return moved + 1;
+namespace {
+
+// A span block's span, its Large head and the block follow each other.
+constexpr std::size_t kSpanBlockAt = kSpanHead + 4 * sizeof(void*);
+
+Span* SpanOf(const void* block) {
+  return reinterpret_cast<Span*>(const_cast<char*>(static_cast<const char*>(block)) - kSpanBlockAt);
+}
+
+}  // namespace
+
+void* Arena::AllocateSpanBlock(std::size_t bound, std::size_t commit) {
+  static_assert(sizeof(Large) == 4 * sizeof(void*));
+  Span* span = TakeSpan(kSpanBlockAt + bound, kSpanBlockAt + commit);
+  if (!span) return nullptr;
+  heapBytes_ += span->committed;
+  return LinkLarge(reinterpret_cast<Large*>(reinterpret_cast<char*>(span) + kSpanHead), bound,
+                   span);
+}
+
+std::size_t Arena::SpanBlockRoom(const void* block) {
+  return SpanOf(block)->committed - kSpanBlockAt;
+}
+
+bool Arena::CommitSpanBlock(void* block, std::size_t bytes) {
+  Span* span = SpanOf(block);
+  const std::size_t before = span->committed;
+  if (!CommitSpanTo(span, kSpanBlockAt + bytes)) return false;
+  heapBytes_ += span->committed - before;
+  return true;
+}
+
+void Arena::TrimSpanBlock(void* block, std::size_t bytes) {
+  Span* span = SpanOf(block);
+  const std::size_t before = span->committed;
+  TrimSpan(span, kSpanBlockAt + bytes);
+  (static_cast<Large*>(block) - 1)->bytes = bytes;
+  heapBytes_ -= before - span->committed;
+}
+
+void Arena::FreeLarge(Large* large) {
+  if (Span* span = large->span) {
+    heapBytes_ -= span->committed;
+    GiveSpan(span);
+  } else {
+    heapBytes_ -= sizeof(Large) + large->bytes;
+    platform::HeapFree(large);
+  }
 }
 
 void Arena::Free(void* block, std::size_t bytes) {
@@ -178,8 +204,7 @@ void Arena::Free(void* block, std::size_t bytes) {
     if (large->prev) large->prev->next = large->next;
     if (large->next) large->next->prev = large->prev;
     if (large_ == large) large_ = large->next;
-    heapBytes_ -= sizeof(Large) + large->bytes;
-    platform::HeapFree(large);
+    FreeLarge(large);
     return;
   }
   std::size_t classBytes = 0;

@@ -10,6 +10,8 @@
 
 namespace kestrave::json::detail {
 
+struct Span;
+
 class Arena {
  public:
   // A new allocator, or nullptr when the heap is exhausted.
@@ -45,10 +47,17 @@ class Arena {
   void Free(void* block, std::size_t bytes);
   // Blocks of more bytes than this come from the heap one by one.
   static constexpr std::size_t kLargeAbove = 32 * 1024;
-  // A block of more than kLargeAbove bytes made smaller, to bytes (more than kLargeAbove as
-  // well); it may move. nullptr when the heap fails, the block staying as it was.
-  void* ShrinkLarge(void* block, std::size_t bytes);
-  // Bytes held from the heap.
+  // A large block of at least bound bytes in a span of its own (spans.h: kept from an earlier
+  // parse when one is large enough), whose first commit bytes are usable; nullptr when the
+  // system refuses. It is freed as any large block of its size, its span kept for the next
+  // parse. Bytes beyond those committed are made usable by CommitSpanBlock.
+  void* AllocateSpanBlock(std::size_t bound, std::size_t commit);
+  // The bytes of a span block usable now.
+  static std::size_t SpanBlockRoom(const void* block);
+  bool CommitSpanBlock(void* block, std::size_t bytes);
+  // A span block's size set to bytes, its pages far beyond given back.
+  void TrimSpanBlock(void* block, std::size_t bytes);
+  // Bytes held from the heap, and committed in span blocks.
   std::size_t HeapBytes() const { return heapBytes_; }
   // Length of the longest text parsed into the tree's root, a guess of its written size.
   std::size_t TextHint() const { return textHint_; }
@@ -66,6 +75,8 @@ class Arena {
   void* AllocateSlow(std::size_t bytes);
   void* AllocateFromChunk(std::size_t bytes);
   void* AllocateLarge(std::size_t bytes, bool zero);
+  void FreeLarge(Large* large);                                  // unlinked already
+  void* LinkLarge(Large* large, std::size_t bytes, Span* span);  // its block
 
   Arena* nextDetached_ = nullptr;
   Chunk* chunks_ = nullptr;

@@ -1,6 +1,7 @@
 // Documents: the owner of a tree, its reset, close and parse.
 #include "json/handle.h"
 #include "json/parser.h"
+#include "json/spans.h"
 
 namespace kestrave::json {
 
@@ -37,7 +38,11 @@ void PrepareHeap() { platform::PrepareHeap(); }
 void ReleaseConstants() {
   platform::ReleaseConstants();
   Arena::ReleaseDetached();
+  ReleaseKeptSpans();
 }
+std::size_t MappedBytes() { return MappedSpanBytes(); }
+std::size_t KeptBytes() { return KeptSpanBytes(); }
+void ReleaseKept() { ReleaseKeptSpans(); }
 
 JsonObject::JsonObject() noexcept = default;
 

@@ -45,6 +45,12 @@
 //   from the library's private heap (PrepareHeap). Closing a document returns the whole tree at
 //   once. A detached copy made by CopyOutA/CopyOutW has an allocator of its own that no document
 //   owns: such copies live until ReleaseConstants, which the module calls at unload.
+//   A text of standard JSON is read into blocks of its worst-case size, which live in address
+//   space the library maps itself (spans): their pages are committed as the read needs them,
+//   and those far beyond what the document holds are given back at the end of the parse. When
+//   the document goes, its spans are kept for the next parse (at most four of them and 32 MB
+//   committed, each given back when no parse took it for five seconds), so parsing answer
+//   after answer writes the same pages again and takes no memory from the system.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +91,14 @@ class Arena;
 // when no handle on such a copy is used any more.
 void PrepareHeap();
 void ReleaseConstants();
+// The blocks a parse of a large text reads its document into are mapped by the library itself,
+// outside its heap, and kept after their document is gone for the next parse (see Memory
+// above). MappedBytes: bytes committed in them, those of live documents and those kept;
+// KeptBytes: the kept ones alone. ReleaseKept gives the kept ones back at once (ReleaseConstants
+// does too).
+std::size_t MappedBytes();
+std::size_t KeptBytes();
+void ReleaseKept();
 
 // What GetLock hands out: whether the lock is set up and where its storage is.
 struct LockState {

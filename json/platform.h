@@ -6,7 +6,8 @@
 // POSIX stand-ins: a GBK table built once from glibc's iconv "CP936" converter (bytes it cannot
 // decode become '?', characters it cannot encode become '?'), comparisons that order letters
 // case-insensitively first and put lower case before upper case on a tie (lstrcmpW) or ignore
-// ASCII and Latin-1 case (lstrcmpiW), calloc, std::recursive_mutex.
+// ASCII and Latin-1 case (lstrcmpiW), calloc, mmap/madvise for mapped spans,
+// std::recursive_mutex.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +24,16 @@ void* HeapAllocZero(std::size_t bytes);
 // A block whose contents are left as they are, or nullptr.
 void* HeapAllocRaw(std::size_t bytes);
 void HeapFree(void* block);
-// The block made smaller (or larger), perhaps moved; nullptr when the heap fails, the block
-// staying as it was.
-void* HeapResize(void* block, std::size_t bytes);
+// Address space the library maps itself, for blocks that are reused from parse to parse without
+// going back to the heap: reserved in one piece, its pages committed and given back by range
+// (offsets from the start, multiples of kPageBytes). Pages committed again read as zeros.
+inline constexpr std::size_t kPageBytes = 4096;
+void* ReserveSpan(std::size_t bytes);  // nullptr when the system refuses
+bool CommitSpan(void* span, std::size_t from, std::size_t to);
+void DecommitSpan(void* span, std::size_t from, std::size_t to);
+void ReleaseSpan(void* span, std::size_t bytes);
+// A monotonic clock in milliseconds, coarse (for the age of kept blocks).
+std::uint64_t Milliseconds();
 // Frees the conversion tables made on first use, if any.
 void ReleaseConstants();
 

@@ -1,5 +1,7 @@
 // POSIX stand-ins for the Windows services of platform.h.
 #include <iconv.h>
+#include <sys/mman.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -94,7 +96,28 @@ void PrepareHeap() {}
 void* HeapAllocZero(std::size_t bytes) { return std::calloc(1, bytes); }
 void* HeapAllocRaw(std::size_t bytes) { return std::malloc(bytes); }
 void HeapFree(void* block) { std::free(block); }
-void* HeapResize(void* block, std::size_t bytes) { return std::realloc(block, bytes); }
+// Mapped readable and writable at once: a page costs nothing until it is touched, so committing
+// has nothing to do; giving pages back drops their contents.
+void* ReserveSpan(std::size_t bytes) {
+  void* span = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return span == MAP_FAILED ? nullptr : span;
+}
+
+bool CommitSpan(void*, std::size_t, std::size_t) { return true; }
+
+void DecommitSpan(void* span, std::size_t from, std::size_t to) {
+  madvise(static_cast<char*>(span) + from, to - from, MADV_DONTNEED);
+}
+
+void ReleaseSpan(void* span, std::size_t bytes) { munmap(span, bytes); }
+
+std::uint64_t Milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
 
 std::u16string GbkToUtf16(std::string_view text) {
   std::u16string out(text.size(), u'\0');  // never more units than bytes

@@ -44,9 +44,21 @@ void HeapFree(void* block) {
   if (block) ::HeapFree(privateHeap, 0, block);
 }
 
-void* HeapResize(void* block, std::size_t bytes) {
-  return privateHeap ? HeapReAlloc(privateHeap, 0, block, bytes) : nullptr;
+void* ReserveSpan(std::size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_READWRITE);
 }
+
+bool CommitSpan(void* span, std::size_t from, std::size_t to) {
+  return VirtualAlloc(static_cast<char*>(span) + from, to - from, MEM_COMMIT, PAGE_READWRITE);
+}
+
+void DecommitSpan(void* span, std::size_t from, std::size_t to) {
+  VirtualFree(static_cast<char*>(span) + from, to - from, MEM_DECOMMIT);
+}
+
+void ReleaseSpan(void* span, std::size_t) { VirtualFree(span, 0, MEM_RELEASE); }
+
+std::uint64_t Milliseconds() { return GetTickCount64(); }
 
 void ReleaseConstants() {}
 

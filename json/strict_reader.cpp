@@ -9,6 +9,7 @@
 
 #include "json/parser.h"
 #include "json/pod_stack.h"
+#include "json/spans.h"
 #include "json/tape.h"
 
 namespace kestrave::json::detail {
@@ -28,18 +29,23 @@ struct TapeFrame {
   std::uint64_t keyFilter;  // a bit for each key's print so far
 };
 
-// A block of a bound, to be cut to the size used: a large one comes from the arena and is cut
-// in place, a small one from the C heap and is copied into an exact block of the arena.
+// A block of a bound, to be cut to the size used: a large one is a span block of the arena
+// (written into pages an earlier parse wrote when its span was kept) and is cut in place, a small
+// one comes from the C heap and is copied into an exact block of the arena.
 class BoundBlock {
  public:
-  bool Make(Arena* arena, std::size_t bound) {
+  // commit: the bytes usable at first (all of them for a small block); Room tells how many.
+  bool Make(Arena* arena, std::size_t bound, std::size_t commit) {
     bound_ = bound;
     large_ = bound > Arena::kLargeAbove;
-    memory_ = large_ ? arena->AllocateRaw(bound) : std::malloc(bound);
+    memory_ = large_ ? arena->AllocateSpanBlock(bound, commit < bound ? commit : bound)
+                     : std::malloc(bound);
     return memory_ != nullptr;
   }
-  void Release(Arena* arena) {
+  // The block gone; a span block is kept with the pages of its first written bytes committed.
+  void Release(Arena* arena, std::size_t written) {
     if (large_) {
+      arena->TrimSpanBlock(memory_, written);
       arena->Free(memory_, bound_);
     } else {
       std::free(memory_);
@@ -47,17 +53,23 @@ class BoundBlock {
     memory_ = nullptr;
   }
   void* Memory() const { return memory_; }
+  std::size_t Room() const { return large_ ? Arena::SpanBlockRoom(memory_) : bound_; }
+  // Room made at least bytes (at most the bound); false when the system refuses.
+  bool Grow(Arena* arena, std::size_t bytes) {
+    return large_ && arena->CommitSpanBlock(memory_, bytes < bound_ ? bytes : bound_);
+  }
   // The first bytes of the block as a block of the arena of their size (the bound's block is
   // gone then); nullptr when memory runs out, the bound's block staying.
   void* Cut(Arena* arena, std::size_t bytes) {
     void* cut = nullptr;
     if (large_ && bytes > Arena::kLargeAbove) {
-      if (!(cut = arena->ShrinkLarge(memory_, bytes))) return nullptr;
+      arena->TrimSpanBlock(memory_, bytes);
+      cut = memory_;
       memory_ = nullptr;
     } else {
       if (!(cut = arena->AllocateRaw(bytes))) return nullptr;
       std::memcpy(cut, memory_, bytes);
-      Release(arena);
+      Release(arena, bytes);
     }
     return cut;
   }
@@ -79,8 +91,8 @@ class TapeSink : protected Scanner {
            std::int32_t options)
       : Scanner(text, length), arena_(arena), target_(target), options_(options) {}
   ~TapeSink() {
-    if (cellBlock_.Memory()) cellBlock_.Release(arena_);
-    if (textBlock_.Memory()) textBlock_.Release(arena_);
+    if (cellBlock_.Memory()) cellBlock_.Release(arena_, CellBytes(cellCount_));
+    if (textBlock_.Memory()) textBlock_.Release(arena_, (used_ + 16) * sizeof(char16_t));
   }
   TapeSink(const TapeSink&) = delete;
   TapeSink& operator=(const TapeSink&) = delete;
@@ -93,11 +105,15 @@ class TapeSink : protected Scanner {
         SIZE_MAX / 2) {
       return false;
     }
-    cellRoom_ = static_cast<std::uint32_t>(length_) / 2 + 2;
-    if (!cellBlock_.Make(arena_, sizeof(Tape) + cellRoom_ * sizeof(TapeCell)) ||
-        !textBlock_.Make(arena_, (length_ + 16u) * sizeof(char16_t))) {
+    // The texts' block is committed whole (its bound is the size of the text read), the cells'
+    // block as the cells need it.
+    cellBound_ = static_cast<std::uint32_t>(length_) / 2 + 2;
+    const std::size_t textBound = (length_ + 16u) * sizeof(char16_t);
+    if (!cellBlock_.Make(arena_, CellBytes(cellBound_), GrownSpanSize(0)) ||
+        !textBlock_.Make(arena_, textBound, textBound)) {
       return false;
     }
+    SetCellRoom();
     cells_ = TapeCells(static_cast<Tape*>(cellBlock_.Memory()));
     texts_ = static_cast<char16_t*>(textBlock_.Memory());
     return frames_.Reserve(64) && keys_.Reserve(256);
@@ -184,8 +200,23 @@ class TapeSink : protected Scanner {
 
  private:
   bool Push(std::uint64_t head, std::uint64_t body) {
-    if (cellCount_ == cellRoom_) return false;  // beyond the bound: not standard JSON
+    if (cellCount_ == cellRoom_ && !MoreCells()) return false;
     cells_[cellCount_++] = {head, body};
+    return true;
+  }
+  static std::size_t CellBytes(std::uint32_t cells) {
+    return sizeof(Tape) + std::size_t{cells} * sizeof(TapeCell);
+  }
+  void SetCellRoom() {
+    const std::size_t room = (cellBlock_.Room() - sizeof(Tape)) / sizeof(TapeCell);
+    cellRoom_ = room < cellBound_ ? static_cast<std::uint32_t>(room) : cellBound_;
+  }
+  // More room for cells, up to the bound (beyond it the text is not standard JSON).
+  bool MoreCells() {
+    if (cellRoom_ == cellBound_ || !cellBlock_.Grow(arena_, GrownSpanSize(CellBytes(cellRoom_)))) {
+      return false;
+    }
+    SetCellRoom();
     return true;
   }
   // A text of n units at units (in the room): inside the cell when short, else kept in the room.
@@ -288,7 +319,8 @@ class TapeSink : protected Scanner {
   BoundBlock textBlock_;
   TapeCell* cells_ = nullptr;
   std::uint32_t cellCount_ = 0;
-  std::uint32_t cellRoom_ = 0;
+  std::uint32_t cellRoom_ = 0;   // cells usable now
+  std::uint32_t cellBound_ = 0;  // cells the text can need at most
   char16_t* texts_ = nullptr;
   std::size_t used_ = 0;
   PodStack<TapeFrame> frames_;
