@@ -1,7 +1,12 @@
 #include "tools/hostsim/events.h"
 
+#include <windows.h>
+
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "hostapi/operation_table.h"
 #include "tools/hostsim/stores.h"
@@ -169,6 +174,8 @@ const EventKind& KindOf(const json::JsonNode& e) {
 }  // namespace
 
 Events::Events(const Scenario& s) {
+  threads_ = static_cast<int>(Integer(s.root(), "threads", "scenario", 1, 64, 1));
+  repeat_ = Integer(s.root(), "repeat", "scenario", 1, 1000000, 1);
   list_ = Elements(s.root(), "events");
   for (const json::JsonNode& e : list_) {
     const EventKind& kind = KindOf(e);
@@ -190,11 +197,47 @@ Events::Events(const Scenario& s) {
   }
 }
 
+// The threads start together, as the host's threads take messages as they come; a scenario
+// error on one is raised once all have ended.
 void Events::Deliver(Plugin& p) const {
+  p.WillDeliver(static_cast<std::int64_t>(list_.size()) * threads_ * repeat_);
+  if (threads_ == 1 && repeat_ == 1) {
+    DeliverOnce(p);
+    return;
+  }
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::mutex mutex;
+  std::exception_ptr failure;
+  std::vector<std::thread> pool;
+  for (int t = 1; t <= threads_; ++t) {
+    pool.emplace_back([&, t] {
+      SetDeliveringThread(t);
+      WaitForSingleObject(go, INFINITE);
+      try {
+        for (std::int64_t r = 1; r <= repeat_; ++r) {
+          p.scenario().DefineForThread("THREAD", std::to_string(t));
+          p.scenario().DefineForThread("REPEAT", std::to_string(r));
+          DeliverOnce(p);
+        }
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+      SetDeliveringThread(0);
+    });
+  }
+  SetEvent(go);
+  for (std::thread& t : pool) t.join();
+  CloseHandle(go);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Events::DeliverOnce(Plugin& p) const {
   for (const json::JsonNode& e : list_) {
     if (e.ExistsA("answers")) p.ApplyAnswers(e.GetMemberA("", "answers"));
     if (e.ExistsA("stores")) p.ApplyStores(e.GetMemberA("", "stores"));
     KindOf(e).deliver(p, e, p.scenario().Text(e, "caption"));
+    p.Delivered();
   }
 }
 

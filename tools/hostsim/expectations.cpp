@@ -1,8 +1,12 @@
 #include "tools/hostsim/expectations.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 
 #include "tools/hostsim/sha256.h"
 #include "tools/hostsim/text.h"
@@ -154,13 +158,105 @@ Outcome CheckCall(const CallExpectation& c, const Host& host) {
   return {true, Cat("ok: ", count)};
 }
 
+DownloadExpectation ReadDownloads(const json::JsonNode& node) {
+  CheckMembers(node, {"done", "distinctPaths"}, "expect.downloads");
+  DownloadExpectation d;
+  if (node.ExistsA("done")) d.done = Integer(node, "done", "expect.downloads", 0, INT64_MAX);
+  d.distinctPaths = Truth(node, "distinctPaths", "expect.downloads");
+  return d;
+}
+
+// Up to three texts, then how many more.
+std::string Some(const std::vector<std::string>& texts) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size() && i < 3; ++i) out += Cat(i ? ", " : "", texts[i]);
+  if (texts.size() > 3) out += Cat(" and ", std::to_string(texts.size() - 3), " more");
+  return out;
+}
+
+// A download counts as done when it succeeded and its file is still there at the end: one
+// overwritten by another download's is lost.
+void CheckDownloads(const DownloadExpectation& d, const std::vector<DownloadResult>& results,
+                    std::vector<Outcome>& out) {
+  if (d.done) {
+    std::int64_t done = 0;
+    std::vector<std::string> failed, gone;
+    for (const DownloadResult& r : results) {
+      if (!r.ok) {
+        failed.push_back(Cat(r.url, ": ", r.error));
+      } else if (GetFileAttributesW(GbkToWide(r.path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        gone.push_back(r.path);
+      } else {
+        ++done;
+      }
+    }
+    std::string line = Cat(std::to_string(done), done == 1 ? " download done" : " downloads done");
+    if (!failed.empty())
+      line += Cat("; ", std::to_string(failed.size()), " failed: ", Some(failed));
+    if (!gone.empty()) line += Cat("; files gone: ", Some(gone));
+    out.push_back(
+        done == *d.done && failed.empty() && gone.empty()
+            ? Outcome{true, Cat("ok: ", line)}
+            : Outcome{false, Cat("wrong: ", line, ", expected ", std::to_string(*d.done))});
+  }
+  if (!d.distinctPaths) return;
+  std::map<std::string, int> uses;
+  for (const DownloadResult& r : results) ++uses[Lower(r.path)];
+  std::vector<std::string> twice;
+  for (const auto& [path, n] : uses)
+    if (n > 1) twice.push_back(Cat(path, " (", std::to_string(n), " times)"));
+  out.push_back(twice.empty()
+                    ? Outcome{true, Cat("ok: each of ", std::to_string(results.size()),
+                                        " downloads to a path of its own")}
+                    : Outcome{false, Cat("wrong: downloads given one path: ", Some(twice))});
+}
+
+std::string Ms(double ms) { return OneDecimal(ms) + " ms"; }
+
+Outcome CheckHandlerTime(std::int64_t bound, const HandlerClock& clock) {
+  const std::vector<TimedCall> slowest = clock.Slowest(clock.Count());
+  std::vector<std::string> over;
+  for (const TimedCall& c : slowest)
+    if (c.ms > static_cast<double>(bound)) over.push_back(Cat(Ms(c.ms), " ", c.what));
+  const std::string most = slowest.empty() ? "no call" : Cat("slowest ", Ms(slowest[0].ms));
+  if (over.empty())
+    return {true, Cat("ok: every handler call within ", std::to_string(bound), " ms (", most, ")")};
+  return {false, Cat("wrong: ", std::to_string(over.size()),
+                     over.size() == 1 ? " handler call over " : " handler calls over ",
+                     std::to_string(bound), " ms: ", Some(over))};
+}
+
+Outcome CheckHeapGrowth(std::int64_t bound, const HeapMeter& heap) {
+  const auto growth = heap.Measured();
+  if (!growth)
+    return {false,
+            "missing: the heap's growth (it needs a plug-in that imports an allocator "
+            "and at least two events)"};
+  const std::string perEvent = OneDecimal(growth->PerEvent());
+  const std::string line = Cat(
+      "the plug-in's heap ", growth->bytes < 0 ? "shrank by " : "grew by ",
+      std::to_string(growth->bytes < 0 ? -growth->bytes : growth->bytes), " bytes over ",
+      std::to_string(growth->events), " events, ", perEvent, " bytes per event (at most ",
+      std::to_string(bound), " per event and ", std::to_string(HeapMeter::kTolerance), " in all)");
+  const bool met = growth->bytes <= bound * growth->events + HeapMeter::kTolerance;
+  return {met, Cat(met ? "ok: " : "wrong: ", line)};
+}
+
 }  // namespace
 
 Expectations ReadExpectations(const Scenario& s, const std::string& dataDirectory) {
   Expectations e;
   if (!s.root().ExistsA("expect")) return e;
   const json::JsonNode expect = s.root().GetMemberA("", "expect");
-  CheckMembers(expect, {"files", "messages", "called", "notCalled", "fault"}, "expect");
+  CheckMembers(expect,
+               {"files", "messages", "called", "notCalled", "fault", "downloads", "handlerMs",
+                "heapBytesPerEvent"},
+               "expect");
+  if (expect.ExistsA("handlerMs"))
+    e.handlerMs = Integer(expect, "handlerMs", "expect", 0, INT32_MAX);
+  if (expect.ExistsA("heapBytesPerEvent"))
+    e.heapBytesPerEvent = Integer(expect, "heapBytesPerEvent", "expect", 0, INT32_MAX);
+  if (expect.ExistsA("downloads")) e.downloads = ReadDownloads(expect.GetMemberA("", "downloads"));
   e.fault = Truth(expect, "fault", "expect");
   for (const auto& node : Elements(expect, "files"))
     e.files.push_back(ReadFileEntry(s, node, dataDirectory));
@@ -171,7 +267,7 @@ Expectations ReadExpectations(const Scenario& s, const std::string& dataDirector
 }
 
 std::vector<Outcome> Check(const Expectations& e, const Host& host, const Simulation& sim,
-                           bool faulted) {
+                           const HandlerClock& clock, const HeapMeter& heap, bool faulted) {
   std::vector<Outcome> out;
   if (e.fault) {
     out.push_back(faulted ? Outcome{true, "ok: the plug-in faulted"}
@@ -183,6 +279,9 @@ std::vector<Outcome> Check(const Expectations& e, const Host& host, const Simula
   const std::vector<SentMessage> sent = sim.Messages();
   for (const auto& m : e.messages) CheckMessages(m, sent, out);
   for (const auto& c : e.calls) out.push_back(CheckCall(c, host));
+  if (e.downloads) CheckDownloads(*e.downloads, sim.DownloadResults(), out);
+  if (e.handlerMs) out.push_back(CheckHandlerTime(*e.handlerMs, clock));
+  if (e.heapBytesPerEvent) out.push_back(CheckHeapGrowth(*e.heapBytesPerEvent, heap));
   return out;
 }
 

@@ -1,6 +1,6 @@
 // What a scenario expects of a run: files written (with size or SHA-256, or absent), messages
-// sent, operations called (so many times) or never called. Read before the run, so a
-// misspelt expectation fails at once; checked after it.
+// sent, operations called (so many times) or never called, downloads done. Read before the run, so
+// a misspelt expectation fails at once; checked after it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/hostsim/handler_clock.h"
+#include "tools/hostsim/heap_meter.h"
 #include "tools/hostsim/host.h"
 #include "tools/hostsim/scenario.h"
 #include "tools/hostsim/simulation.h"
@@ -37,10 +39,20 @@ struct CallExpectation {
   std::optional<std::int32_t> times;
 };
 
+// The downloads the plug-in had the host make: how many ended with their file in place, and
+// that no two were given one path.
+struct DownloadExpectation {
+  std::optional<std::int64_t> done;
+  bool distinctPaths = false;
+};
+
 struct Expectations {
   std::vector<FileExpectation> files;
   std::vector<MessageExpectation> messages;
   std::vector<CallExpectation> calls;
+  std::optional<DownloadExpectation> downloads;
+  std::optional<std::int64_t> handlerMs;          // no handler call takes longer
+  std::optional<std::int64_t> heapBytesPerEvent;  // the plug-in's heap grows no more
   bool fault = false;  // the plug-in is to fault: its fault report shown, the process ended
 };
 
@@ -54,6 +66,7 @@ struct Outcome {
 
 // `faulted`: the run ended with a fault of the plug-in.
 std::vector<Outcome> Check(const Expectations& expectations, const Host& host,
-                           const Simulation& simulation, bool faulted);
+                           const Simulation& simulation, const HandlerClock& clock,
+                           const HeapMeter& heap, bool faulted);
 
 }  // namespace kestrave::hostsim

@@ -48,12 +48,6 @@ double SecondsSince(ULONGLONG start) {
   return static_cast<double>(GetTickCount64() - start) / 1000.0;
 }
 
-std::string Fixed(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
 std::size_t TextBytes(std::vector<ExploredEvent>& events) {
   std::size_t n = 0;
   for (ExploredEvent& e : events)
@@ -192,9 +186,9 @@ ExitCode Explorer::Run() {
     if (run.timedOut) Say(Cat("  the run of events ", std::to_string(done + 1), " on did not end"));
     done += n;
   }
-  Say(Cat("hostsim: explored ", std::to_string(done), " events in ", Fixed(SecondsSince(start)),
-          " s (seed ", std::to_string(seed), "), ", std::to_string(operations.size()),
-          " operations called: no fault"));
+  Say(Cat("hostsim: explored ", std::to_string(done), " events in ",
+          OneDecimal(SecondsSince(start)), " s (seed ", std::to_string(seed), "), ",
+          std::to_string(operations.size()), " operations called: no fault"));
   return kAllMet;
 }
 
@@ -222,7 +216,7 @@ ExitCode Explorer::Found(std::vector<ExploredEvent> events, const Fault& fault) 
   Say(Cat("hostsim: reduced to ", std::to_string(events.size()),
           events.size() == 1 ? " event" : " events", " with ", std::to_string(TextBytes(events)),
           " bytes of text in ", std::to_string(trials_), " runs, ",
-          Fixed(SecondsSince(reduceStart_)), " s; written to ", WideToGbk(options_.out)));
+          OneDecimal(SecondsSince(reduceStart_)), " s; written to ", WideToGbk(options_.out)));
   const ChildRun check = Try(events);
   if (check.fault) {
     Say(Cat("hostsim: the scenario written gives: ", FaultLine(*check.fault)));

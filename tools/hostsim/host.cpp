@@ -15,6 +15,7 @@ namespace kestrave::hostsim {
 namespace {
 
 Host* current = nullptr;
+PerThread<int> deliveringThreads;
 
 std::string MakeDataDirectory() {
   static std::atomic<int> counter{0};
@@ -39,6 +40,9 @@ std::string FileNameOf(HMODULE module) {
 }
 
 }  // namespace
+
+void SetDeliveringThread(int number) { deliveringThreads.Mine() = number; }
+int DeliveringThread() { return deliveringThreads.Mine(); }
 
 Host::Host(std::string dataDirectory)
     : dataDirectory_(std::move(dataDirectory)), ownsDataDirectory_(dataDirectory_.empty()) {
@@ -168,7 +172,9 @@ const char* Host::AnswerFor(const HostCall& call) const {
   return kept.c_str();
 }
 
-const char* Host::AnswerFor(const std::string& op) const { return AnswerFor(HostCall{op, {}, {}}); }
+const char* Host::AnswerFor(const std::string& op) const {
+  return AnswerFor(HostCall{op, {}, {}, 0});
+}
 
 void Host::Record(HostCall call) {
   std::lock_guard lock(mutex_);
@@ -192,7 +198,8 @@ std::vector<std::vector<std::uint32_t>> Host::WordsOf(const std::string& op) con
 std::uint64_t Host::Handle(std::size_t index, const std::uint32_t* words) {
   const HostOperationInfo& op = kHostOperations[index];
   const auto* key = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(words[0]));
-  HostCall call{std::string(op.apiName), key ? key : "(null)", DecodeArgs(op, words + 1)};
+  HostCall call{std::string(op.apiName), key ? key : "(null)", DecodeArgs(op, words + 1),
+                DeliveringThread()};
   Action act;
   {
     std::lock_guard lock(mutex_);

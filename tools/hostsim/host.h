@@ -26,8 +26,15 @@ struct HostCall {
   std::string op;
   std::string key;
   std::vector<std::string> args;
+  int thread = 0;  // the delivering thread that made the call (DeliveringThread)
   bool operator==(const HostCall&) const = default;
 };
+
+// The number (1 to n) of the scenario's delivering thread that runs on the calling thread, 0
+// on every other thread (the host's own, a download's). A thread sets 0 again before it ends,
+// so that a later thread given its id does not take the number over.
+void SetDeliveringThread(int number);
+int DeliveringThread();
 
 class Host {
  public:

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "tools/hostsim/download.h"
 #include "tools/hostsim/text.h"
 
@@ -43,8 +45,13 @@ void CloseWindows() {
 }  // namespace
 
 Plugin::Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report,
-               HandlerClock& clock)
-    : host_(host), simulation_(simulation), scenario_(scenario), report_(report), clock_(clock) {}
+               HandlerClock& clock, HeapMeter& heap)
+    : host_(host),
+      simulation_(simulation),
+      scenario_(scenario),
+      report_(report),
+      clock_(clock),
+      heap_(heap) {}
 
 bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
   const json::JsonNode& root = scenario_.root();
@@ -72,6 +79,7 @@ bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
     return false;
   }
   watch.Watch(host_.module());
+  heap_.Watch(host_.module());
   std::string key = scenario_.Text(root, "key");
   if (key.empty()) key = "hostsim-key";
   simulation_.SetKey(key);
@@ -87,6 +95,7 @@ bool Plugin::Start(const std::wstring& path, FaultWatch& watch) {
 
 void Plugin::Finish() {
   simulation_.WaitForDownloads();
+  heap_.End(delivered_);
   CloseWindows();
   Pump(200);
   Disable({});
@@ -94,6 +103,14 @@ void Plugin::Finish() {
   Call("unitproaddres");
   simulation_.WaitForDownloads();
   host_.Unload();
+}
+
+void Plugin::WillDeliver(std::int64_t events) {
+  warmUp_ = events < 2 ? 0 : std::max<std::int64_t>(1, events / 5);
+}
+
+void Plugin::Delivered() {
+  if (++delivered_ == warmUp_) heap_.Mark(warmUp_);
 }
 
 void Plugin::Enable(const std::string& caption) {
@@ -214,9 +231,10 @@ void Plugin::Pump(std::uint32_t ms) {
 
 void Plugin::Announce(std::string_view what, const std::string& caption,
                       std::initializer_list<Field> fields) {
-  const std::string n = Cat("[", std::to_string(++events_), "] ");
+  const int number = ++events_;
+  const std::string n = Cat("[", std::to_string(number), "] ");
   SetFaultEvent(Cat(n, caption.empty() ? what : caption));
-  std::vector<Field> all{NumberField("number", events_), TextField("event", std::string(what)),
+  std::vector<Field> all{NumberField("number", number), TextField("event", std::string(what)),
                          TextField("caption", caption)};
   all.insert(all.end(), fields);
   if (caption.empty()) {

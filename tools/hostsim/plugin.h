@@ -2,6 +2,7 @@
 // registered entry points, disabled and unloaded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 #include "json/json.h"
 #include "tools/hostsim/faults.h"
 #include "tools/hostsim/handler_clock.h"
+#include "tools/hostsim/heap_meter.h"
 #include "tools/hostsim/host.h"
 #include "tools/hostsim/registration.h"
 #include "tools/hostsim/report.h"
@@ -20,9 +22,10 @@ namespace kestrave::hostsim {
 
 class Plugin {
  public:
-  // Every call of an entry point is timed (and watched) by `clock`.
+  // Every call of an entry point is timed (and watched) by `clock`; `heap` counts the memory
+  // the plug-in holds.
   Plugin(Host& host, Simulation& simulation, const Scenario& scenario, Reporter& report,
-         HandlerClock& clock);
+         HandlerClock& clock, HeapMeter& heap);
 
   // Writes the scenario's settings and answers, loads the plug-in, calls "初始化" with the
   // API table and the key, prints the registration and enables the plug-in (_AppStart).
@@ -51,6 +54,11 @@ class Plugin {
   void ListWindows();
   // Lets the thread's windows work for `ms` milliseconds.
   void Pump(std::uint32_t ms);
+  // The run will deliver `events` events: the first fifth of them (at least one) warm the
+  // plug-in up before its heap's growth is measured; fewer than two are not measured.
+  void WillDeliver(std::int64_t events);
+  // An event has been delivered (on any thread).
+  void Delivered();
   // Prints the event line, numbered.
   void Announce(std::string_view what, const std::string& caption,
                 std::initializer_list<Field> fields);
@@ -68,8 +76,11 @@ class Plugin {
   const Scenario& scenario_;
   Reporter& report_;
   HandlerClock& clock_;
+  HeapMeter& heap_;
+  std::int64_t warmUp_ = 0;
+  std::atomic<std::int64_t> delivered_{0};
   Registration registration_;
-  int events_ = 0;
+  std::atomic<int> events_{0};  // numbered across the delivering threads
 };
 
 }  // namespace kestrave::hostsim

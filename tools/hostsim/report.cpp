@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "json/json.h"
+#include "tools/hostsim/host.h"
 #include "tools/hostsim/text.h"
 
 namespace kestrave::hostsim {
@@ -33,14 +34,17 @@ void Reporter::Emit(std::string_view type, std::string_view line,
 
 void Reporter::Emit(std::string_view type, std::string_view line,
                     const std::vector<Field>& fields) {
+  const int thread = DeliveringThread();
   if (!json_) {
-    Write(GbkToUtf8(line) + "\n");
+    Write(GbkToUtf8(thread ? Cat("t", std::to_string(thread), " ", line) : std::string(line)) +
+          "\n");
     return;
   }
   if (type.empty()) return;  // a line that only completes the text form
   json::JsonObject record;
   record.ResetA();
   record.SetStringA("type", type);
+  if (thread) record.SetInt32A("thread", thread);
   for (const Field& f : fields) {
     switch (f.kind) {
       case Field::kText:

@@ -1,6 +1,7 @@
 // What a run prints: one record per event, host call, chat line, download and expectation.
 // As text, one readable line each; with --json, one JSON object per line. Texts are GBK
-// inside the program and UTF-8 on the way out. Safe for use from many threads.
+// inside the program and UTF-8 on the way out. Safe for use from many threads; a record made
+// on a delivering thread is marked with its number ("t3 " before the line, "thread": 3).
 #pragma once
 
 #include <initializer_list>

@@ -87,6 +87,36 @@ ExitCode Summarize(const std::vector<Outcome>& outcomes, Reporter& report) {
   return kNotMet;
 }
 
+// The slowest handler calls and the heap's growth per event after the warm-up.
+void ShowCost(const HandlerClock& clock, const HeapMeter& heap, Reporter& report) {
+  constexpr std::size_t kShown = 3;
+  std::string slowest;
+  std::vector<std::string> calls;
+  for (const TimedCall& c : clock.Slowest(kShown)) {
+    const std::string ms = OneDecimal(c.ms) + " ms";
+    slowest += Cat(slowest.empty() ? "" : "; ", ms, " ", c.what);
+    calls.push_back(Cat(ms, " ", c.what));
+  }
+  report.Emit(
+      "cost",
+      Cat("cost: ", std::to_string(clock.Count()), " handler calls, the slowest: ", slowest),
+      {NumberField("calls", static_cast<long long>(clock.Count())), ListField("slowest", calls)});
+  if (const auto g = heap.Measured()) {
+    const std::string perEvent = OneDecimal(g->PerEvent());
+    report.Emit("heap",
+                Cat("  heap: the plug-in holds ", std::to_string(heap.Held()), " bytes; ",
+                    std::to_string(g->bytes), " bytes more after ", std::to_string(g->events),
+                    g->events == 1 ? " event" : " events", " than after the warm-up of ",
+                    std::to_string(g->warmUp), g->warmUp == 1 ? " event: " : " events: ", perEvent,
+                    " bytes per event"),
+                {NumberField("held", heap.Held()), NumberField("growth", g->bytes),
+                 NumberField("events", g->events), NumberField("warmUp", g->warmUp)});
+  } else {
+    report.Emit("heap", "  heap: not measured (fewer than two events, or no allocator imported)",
+                {});
+  }
+}
+
 void ShowBox(const MessageBoxShown& box, Reporter& report) {
   report.Emit("box",
               Cat("  [message box] \"", box.title, "\": ", OneLine(box.text), " (answered ",
@@ -120,14 +150,16 @@ ExitCode Run(const Options& options) {
   try {
     Scenario scenario(options.scenario);
     for (const auto& [name, value] : options.vars) scenario.Define(name, value);
-    CheckMembers(
-        scenario.root(),
-        {"plugin", "key", "dataDirectory", "settings", "answers", "stores", "events", "expect"},
-        "scenario");
+    CheckMembers(scenario.root(),
+                 {"plugin", "key", "dataDirectory", "settings", "answers", "stores", "threads",
+                  "repeat", "events", "expect"},
+                 "scenario");
     RunFolder folder;
     const std::string dataDirectory = DataDirectory(options, scenario, folder);
     scenario.Define("DATA_DIR", dataDirectory);
     scenario.Define("LOCAL_MONTH", LocalMonth());
+    scenario.Define("THREAD", "1");
+    scenario.Define("REPEAT", "1");
     const std::wstring plugin = PluginPath(options, scenario);
     const Expectations expectations = ReadExpectations(scenario, dataDirectory);
     const Events events(scenario);
@@ -136,11 +168,13 @@ ExitCode Run(const Options& options) {
     Host host(dataDirectory);
     Simulation simulation(host, report);
     HandlerClock clock(options.handlerLimitMs);
-    Plugin run(host, simulation, scenario, report, clock);
+    HeapMeter heap;
+    Plugin run(host, simulation, scenario, report, clock, heap);
     // The process ends with the fault: what happened so far is checked, the folder removed.
     watch.OnFault([&](const Fault& fault) -> UINT {
       ShowFault(fault, report);
-      const ExitCode code = Summarize(Check(expectations, host, simulation, true), report);
+      const ExitCode code =
+          Summarize(Check(expectations, host, simulation, clock, heap, true), report);
       folder.Remove();
       return expectations.fault ? code : kFaulted;
     });
@@ -153,7 +187,8 @@ ExitCode Run(const Options& options) {
     }
     events.Deliver(run);
     run.Finish();
-    return Summarize(Check(expectations, host, simulation, false), report);
+    ShowCost(clock, heap, report);
+    return Summarize(Check(expectations, host, simulation, clock, heap, false), report);
   } catch (const ScenarioError& e) {
     report.Emit("error", Cat("hostsim: scenario error: ", e.what()),
                 {TextField("error", e.what())});

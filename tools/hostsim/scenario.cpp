@@ -66,8 +66,14 @@ std::string Scenario::Expand(std::string_view text) const {
     if (close == std::string_view::npos) break;
     out += text.substr(pos, open - pos);
     const std::string name(text.substr(open + 2, close - open - 2));
-    auto it = vars_.find(name);
-    out += it != vars_.end() ? it->second : Environment(name);
+    const auto& own = threadVars_.Mine();
+    if (auto mine = own.find(name); mine != own.end()) {
+      out += mine->second;
+    } else if (auto it = vars_.find(name); it != vars_.end()) {
+      out += it->second;
+    } else {
+      out += Environment(name);
+    }
     pos = close + 1;
   }
   out += text.substr(pos);

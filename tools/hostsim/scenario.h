@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "tools/hostsim/per_thread.h"
 
 namespace kestrave::hostsim {
 
@@ -34,6 +35,10 @@ class Scenario {
   const std::string& directory() const { return directory_; }
 
   void Define(const std::string& name, const std::string& value) { vars_[name] = value; }
+  // Defines `name` for the calling thread only, before the names of Define.
+  void DefineForThread(const std::string& name, const std::string& value) const {
+    threadVars_.Mine()[name] = value;
+  }
   // `text` with every ${NAME} replaced; throws for a name nobody defines.
   std::string Expand(std::string_view text) const;
   // The expanded text of the member at `path` of `node` (empty when it is missing).
@@ -43,6 +48,7 @@ class Scenario {
   json::JsonObject doc_;
   std::string directory_;
   std::map<std::string, std::string> vars_;
+  mutable PerThread<std::map<std::string, std::string>> threadVars_;
 };
 
 // The members of the object at `path` of `node`, with their names, in file order.

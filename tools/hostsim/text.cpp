@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "json/platform.h"
 
 namespace kestrave::hostsim {
@@ -49,6 +51,12 @@ std::string OneLine(std::string_view text) {
     out += text[i] == '\r' || text[i] == '\n' ? std::string_view(" / ") : text.substr(i, 1);
   }
   return out;
+}
+
+std::string OneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
 }
 
 }  // namespace kestrave::hostsim

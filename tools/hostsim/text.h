@@ -15,6 +15,9 @@ std::string WideToGbk(std::wstring_view wide);
 // Line breaks (CR LF, CR or LF) shown as " / ", so that a text stays on one line.
 std::string OneLine(std::string_view text);
 
+// `value` with one decimal: "312.4".
+std::string OneDecimal(double value);
+
 // The parts (texts or characters) joined into one text.
 template <class... Parts>
 std::string Cat(const Parts&... parts) {
