@@ -2,9 +2,11 @@
 
 // After windows.h (in the header): the cue banner messages.
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 
 #include "json/platform.h"
@@ -20,7 +22,7 @@ HINSTANCE LibraryInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); 
 // Posted by Close: ends the window's message loop, also from inside a message box.
 constexpr UINT kCloseRequest = WM_APP + 1;
 
-enum class ControlKind { kCheckBox, kLabel, kEditBox, kButton };
+enum class ControlKind { kCheckBox, kLabel, kEditBox, kButton, kComboBox, kMark };
 
 struct ControlLayout {
   SettingsControl id;
@@ -29,7 +31,8 @@ struct ControlLayout {
   const char* text;
 };
 
-constexpr int kWindowLeft = 50, kWindowTop = 50, kWindowWidth = 612, kWindowHeight = 457;
+// The five settings keep the place and size they always had; the options follow below them.
+constexpr int kWindowLeft = 50, kWindowTop = 50, kWindowWidth = 612, kWindowHeight = 720;
 
 constexpr ControlLayout kControls[] = {
     {SettingsControl::kCheckBox1, ControlKind::kCheckBox, 16, 24, 192, 48, "开启文件链接"},
@@ -45,12 +48,45 @@ constexpr ControlLayout kControls[] = {
     {SettingsControl::kEditBox4, ControlKind::kEditBox, 176, 352, 256, 72, ""},
     {SettingsControl::kButton1, ControlKind::kButton, 456, 16, 120, 392,
      "保存，群聊转移与私聊转移，只需要设置其中一个就可以"},
+    {SettingsControl::kLabel6, ControlKind::kLabel, 16, 440, 152, 24, "分目录方式"},
+    {SettingsControl::kComboBox1, ControlKind::kComboBox, 176, 436, 256, 160, ""},
+    {SettingsControl::kMark1, ControlKind::kMark, 440, 440, 156, 24, ""},
+    {SettingsControl::kLabel7, ControlKind::kLabel, 16, 476, 152, 24, "最大文件大小MB"},
+    {SettingsControl::kEditBox5, ControlKind::kEditBox, 176, 472, 256, 28, ""},
+    {SettingsControl::kMark2, ControlKind::kMark, 440, 476, 156, 24, ""},
+    {SettingsControl::kLabel8, ControlKind::kLabel, 16, 512, 152, 24, "忽略扩展名"},
+    {SettingsControl::kEditBox6, ControlKind::kEditBox, 176, 508, 256, 28, ""},
+    {SettingsControl::kMark3, ControlKind::kMark, 440, 512, 156, 24, ""},
+    {SettingsControl::kLabel9, ControlKind::kLabel, 16, 548, 152, 24, "最少剩余空间MB"},
+    {SettingsControl::kEditBox7, ControlKind::kEditBox, 176, 544, 256, 28, ""},
+    {SettingsControl::kMark4, ControlKind::kMark, 440, 548, 156, 24, ""},
+    {SettingsControl::kCheckBox3, ControlKind::kCheckBox, 16, 580, 416, 28,
+     "记录文件（每个文件在 文件记录.csv 里记一行）"},
+    {SettingsControl::kMark5, ControlKind::kMark, 440, 584, 156, 24, ""},
+    {SettingsControl::kCheckBox4, ControlKind::kCheckBox, 16, 612, 416, 28,
+     "失败时回复（没有保存时在会话里回复原因）"},
+    {SettingsControl::kMark6, ControlKind::kMark, 440, 616, 156, 24, ""},
+    {SettingsControl::kButton2, ControlKind::kButton, 176, 648, 256, 30, "打开保存文件夹"},
 };
 
 // The edit box of each setting, in SettingsBox order.
 constexpr std::array<SettingsControl, kSettingsBoxCount> kBoxControls = {
     SettingsControl::kEditBox1, SettingsControl::kEditBox2, SettingsControl::kEditBox3,
-    SettingsControl::kEditBox4};
+    SettingsControl::kEditBox4, SettingsControl::kEditBox5, SettingsControl::kEditBox6,
+    SettingsControl::kEditBox7};
+
+// What stands beside each box; the five settings have none.
+constexpr std::array<SettingsControl, kSettingsBoxCount> kBoxMarks = {
+    SettingsControl{},       SettingsControl{},       SettingsControl{},      SettingsControl{},
+    SettingsControl::kMark2, SettingsControl::kMark3, SettingsControl::kMark4};
+
+// The check box and mark of each switch, in SettingsSwitch order.
+constexpr std::array<SettingsControl, kSettingsSwitchCount> kSwitchBoxes = {
+    SettingsControl::kCheckBox3, SettingsControl::kCheckBox4};
+constexpr std::array<SettingsControl, kSettingsSwitchCount> kSwitchMarks = {
+    SettingsControl::kMark5, SettingsControl::kMark6};
+
+std::atomic<FolderOpener> folderOpener{nullptr};
 
 struct ControlClass {
   const wchar_t* name;
@@ -64,6 +100,10 @@ ControlClass ClassOf(ControlKind kind) {
       return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
     case ControlKind::kLabel:
       return {L"STATIC", SS_LEFT, 0};
+    case ControlKind::kMark:
+      return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS, 0};
+    case ControlKind::kComboBox:
+      return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
     case ControlKind::kEditBox:
       return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::kButton:
@@ -208,16 +248,35 @@ void CreateControls(HWND window, WindowState& state) {
       SetWindowLongPtrW(directory, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DirectoryBoxProc)));
 }
 
+void SetText(HWND window, SettingsControl control, std::string_view text) {
+  SetWindowTextW(Control(window, control), Wide(text).c_str());
+}
+
+void ShowFolderChoice(HWND window, const FolderChoice& choice) {
+  HWND box = Control(window, SettingsControl::kComboBox1);
+  for (const std::string& item : choice.items) {
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+  }
+  SendMessageW(box, CB_SETCURSEL, choice.selected, 0);
+  SetText(window, SettingsControl::kMark1, choice.mark);
+}
+
 void Fill(HWND window, WindowState& state) {
   const SettingsShown shown = state.model.Open();
   state.filling = true;
   for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
-    SetWindowTextW(Control(window, kBoxControls[i]), Wide(shown.texts[i]).c_str());
+    SetText(window, kBoxControls[i], shown.texts[i]);
+    if (kBoxMarks[i] != SettingsControl{}) SetText(window, kBoxMarks[i], shown.marks[i]);
   }
   state.filling = false;
   SendMessageW(Control(window, SettingsControl::kEditBox4), EM_SETCUEBANNER, FALSE,
                reinterpret_cast<LPARAM>(Wide(shown.directoryCue).c_str()));
-  ShowMarks(window, shown.marks);
+  ShowMarks(window, shown.linkMarks);
+  ShowFolderChoice(window, shown.folders);
+  for (std::size_t i = 0; i < kSettingsSwitchCount; ++i) {
+    SetChecked(window, kSwitchBoxes[i], shown.switches[i].checked);
+    SetText(window, kSwitchMarks[i], shown.switches[i].mark);
+  }
   *state.linkSettingShown = shown.linkSetting;
 }
 
@@ -237,23 +296,77 @@ void Save(HWND window, const WindowState& state) {
   }
 }
 
+bool OpenInFileManager(const std::string& folder) {
+  if (const FolderOpener opener = folderOpener.load()) return opener(folder);
+  // "explore" opens folders only: a directory setting that names a program never starts it.
+  const INT_PTR result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"explore", Wide(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+// The folder the directory box names, made when missing, in the system's file manager.
+void OpenFolder(HWND window, const WindowState& state) {
+  const std::string text = ControlText(window, SettingsControl::kEditBox4);
+  const std::string folder = state.model.FolderToOpen(text);
+  if (!folder.empty() && OpenInFileManager(folder)) return;
+  ShowMessage(window,
+              "无法打开保存文件夹：\r\n" + (folder.empty() ? text : folder) +
+                  (folder.empty() ? "\r\n（文件夹不存在，也无法新建）" : ""),
+              "打开失败", MB_ICONERROR);
+}
+
+void OnTextChange(HWND window, WindowState& state, SettingsControl control) {
+  for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
+    if (control != kBoxControls[i]) continue;
+    const std::string mark =
+        state.model.ChangeText(static_cast<SettingsBox>(i), ControlText(window, control));
+    if (kBoxMarks[i] != SettingsControl{}) SetText(window, kBoxMarks[i], mark);
+  }
+}
+
+void OnClick(HWND window, WindowState& state, SettingsControl control) {
+  switch (control) {
+    case SettingsControl::kCheckBox1:
+    case SettingsControl::kCheckBox2: {
+      const LinkBox clicked = control == SettingsControl::kCheckBox1 ? LinkBox::kOn : LinkBox::kOff;
+      const LinkMarks marks{IsChecked(window, SettingsControl::kCheckBox1),
+                            IsChecked(window, SettingsControl::kCheckBox2)};
+      return ShowMarks(window, state.model.Click(clicked, marks));
+    }
+    case SettingsControl::kButton1:
+      return Save(window, state);
+    case SettingsControl::kButton2:
+      return OpenFolder(window, state);
+    default:
+      break;
+  }
+  for (std::size_t i = 0; i < kSettingsSwitchCount; ++i) {
+    if (control != kSwitchBoxes[i]) continue;
+    state.model.Switch(static_cast<SettingsSwitch>(i), IsChecked(window, control));
+    SetText(window, kSwitchMarks[i], "");
+  }
+}
+
 void OnCommand(HWND window, WindowState& state, int id, int code) {
   const auto control = static_cast<SettingsControl>(id);
   if (code == EN_CHANGE && !state.filling) {
-    for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
-      if (control == kBoxControls[i]) {
-        state.model.ChangeText(static_cast<SettingsBox>(i), ControlText(window, control));
-      }
+    OnTextChange(window, state, control);
+  } else if (code == BN_CLICKED) {
+    OnClick(window, state, control);
+  } else if (code == CBN_SELCHANGE && control == SettingsControl::kComboBox1) {
+    const auto index = SendMessageW(Control(window, control), CB_GETCURSEL, 0, 0);
+    if (index >= 0) {
+      SetText(window, SettingsControl::kMark1,
+              state.model.ChooseFolders(static_cast<std::size_t>(index)));
     }
-  } else if (code == BN_CLICKED &&
-             (control == SettingsControl::kCheckBox1 || control == SettingsControl::kCheckBox2)) {
-    const LinkBox clicked = control == SettingsControl::kCheckBox1 ? LinkBox::kOn : LinkBox::kOff;
-    const LinkMarks marks{IsChecked(window, SettingsControl::kCheckBox1),
-                          IsChecked(window, SettingsControl::kCheckBox2)};
-    ShowMarks(window, state.model.Click(clicked, marks));
-  } else if (code == BN_CLICKED && control == SettingsControl::kButton1) {
-    Save(window, state);
   }
+}
+
+bool IsMark(HWND control) {
+  const auto id = static_cast<SettingsControl>(GetDlgCtrlID(control));
+  return id == SettingsControl::kMark1 || id == SettingsControl::kMark2 ||
+         id == SettingsControl::kMark3 || id == SettingsControl::kMark4 ||
+         id == SettingsControl::kMark5 || id == SettingsControl::kMark6;
 }
 
 LRESULT HandleMessage(HWND window, WindowState& state, UINT message, WPARAM wp, LPARAM lp) {
@@ -265,6 +378,14 @@ LRESULT HandleMessage(HWND window, WindowState& state, UINT message, WPARAM wp, 
     case WM_COMMAND:
       OnCommand(window, state, LOWORD(wp), HIWORD(wp));
       return 0;
+    case WM_CTLCOLORSTATIC:
+      // A mark stands out in red on the window's own background.
+      if (IsMark(reinterpret_cast<HWND>(lp))) {
+        const LRESULT brush = DefWindowProcW(window, message, wp, lp);
+        SetTextColor(reinterpret_cast<HDC>(wp), RGB(192, 0, 0));
+        return brush;
+      }
+      break;
     case kCloseRequest:
       PostQuitMessage(0);
       return 0;
@@ -437,6 +558,8 @@ void SettingsWindow::EndThread() {
   thread_ = nullptr;
   window_ = nullptr;
 }
+
+void SetFolderOpenerForTests(FolderOpener opener) { folderOpener = opener; }
 
 std::string SettingsWindow::linkSettingShown() const {
   std::lock_guard lock(mutex_);

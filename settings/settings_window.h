@@ -29,7 +29,32 @@ enum class SettingsControl : int {
   kLabel5,
   kEditBox4,  // the directory
   kButton1,   // Save
+  // Below the five settings, a row per option: its name, its control and what stands beside
+  // a value the transfers cannot read.
+  kLabel6,
+  kComboBox1,  // "分目录方式"
+  kMark1,
+  kLabel7,
+  kEditBox5,  // "最大文件大小MB"
+  kMark2,
+  kLabel8,
+  kEditBox6,  // "忽略扩展名"
+  kMark3,
+  kLabel9,
+  kEditBox7,  // "最少剩余空间MB"
+  kMark4,
+  kCheckBox3,  // "记录文件"
+  kMark5,
+  kCheckBox4,  // "失败时回复"
+  kMark6,
+  kButton2,  // opens the folder files go to
 };
+
+// Opens `folder` (GBK, an existing folder) in the system's file manager; true when it did.
+using FolderOpener = bool (*)(const std::string& folder);
+// From now on the window opens folders with `opener`, or the system's file manager again for
+// null. Only the test build of the DLL exports a way to call this.
+void SetFolderOpenerForTests(FolderOpener opener);
 
 class SettingsWindow {
  public:

@@ -9,25 +9,16 @@
 namespace kestrave {
 namespace {
 
-struct RuleName {
-  FolderRule rule;
-  std::string_view name;
-};
-constexpr std::array<RuleName, 5> kRuleNames = {{{FolderRule::kNone, ""},
-                                                 {FolderRule::kNone, "无"},
-                                                 {FolderRule::kByChat, "按会话"},
-                                                 {FolderRule::kByMonth, "按月"},
-                                                 {FolderRule::kByChatAndMonth, "按会话按月"}}};
-
 std::optional<FolderRule> ReadFolderRule(std::string_view text) {
-  for (const RuleName& r : kRuleNames) {
-    if (r.name == text) return r.rule;
+  if (text.empty()) return FolderRule::kNone;
+  for (std::size_t i = 0; i < std::size(kFolderRuleNames); ++i) {
+    if (kFolderRuleNames[i] == text) return static_cast<FolderRule>(i);
   }
   return std::nullopt;
 }
 
 std::string_view NameOf(FolderRule rule) {
-  return rule == FolderRule::kNone ? "无" : kRuleNames[static_cast<std::size_t>(rule) + 1].name;
+  return kFolderRuleNames[static_cast<std::size_t>(rule)];
 }
 
 std::optional<bool> ReadSwitch(std::string_view text) {

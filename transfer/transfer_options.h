@@ -21,6 +21,8 @@ inline constexpr std::string_view kLeastFreeSpaceKey = "最少剩余空间MB";
 // Where under the directory a file goes: the directory itself ("无"), a folder per chat
 // ("按会话"), per month of arrival ("按月"), or per chat and within it per month ("按会话按月").
 enum class FolderRule { kNone, kByChat, kByMonth, kByChatAndMonth };
+// The values that name each rule, in FolderRule order; an empty value means "无" too.
+inline constexpr std::string_view kFolderRuleNames[] = {"无", "按会话", "按月", "按会话按月"};
 
 struct TransferOptions {
   FolderRule folders = FolderRule::kNone;

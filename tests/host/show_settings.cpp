@@ -17,7 +17,12 @@ int main() {
                                     {"通知群", "123456"},
                                     {"私聊机器人", "10002"},
                                     {"自定义目录", "D:\\收到的文件"},
-                                    {"是否开启返回文件链接", "是"}};
+                                    {"是否开启返回文件链接", "是"},
+                                    {"分目录方式", "按会话按月"},
+                                    {"记录文件", "是"},
+                                    {"最大文件大小MB", "100"},
+                                    {"忽略扩展名", "exe,apk"},
+                                    {"最少剩余空间MB", "一千"}};
   for (const auto& [key, value] : example) host.WriteSetting(key, value);
   host.AppStart();
   host.ControlPanel();

@@ -99,12 +99,12 @@ class SettingsWindowThroughDll : public ::testing::Test {
   void SetUp() override { Reload(); }
 
   // A freshly loaded and registered library whose _AppStart has not run yet.
-  void Reload() {
+  void Reload(const wchar_t* library = L"Kestrave.dll") {
     if (host_.module()) {
       host_.AppUnload();
       host_.Unload();
     }
-    ASSERT_TRUE(host_.Load());
+    ASSERT_TRUE(host_.Load(library));
     host_.Initialize();
   }
   void TearDown() override {
@@ -166,9 +166,32 @@ class SettingsWindowThroughDll : public ::testing::Test {
 
   static void Click(HWND window, Control c) { SendMessageW(Item(window, c), BM_CLICK, 0, 0); }
 
+  // The drop-down's items and the one shown.
+  static std::vector<std::string> Items(HWND window, Control c) {
+    HWND box = Item(window, c);
+    std::vector<std::string> items;
+    const auto count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::wstring text(static_cast<std::size_t>(SendMessageW(box, CB_GETLBTEXTLEN, i, 0)), L'\0');
+      SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      items.push_back(Gbk(text));
+    }
+    return items;
+  }
+
+  // Picks another item of the drop-down as the keyboard does, one step down or up at a time.
+  static void Pick(HWND window, Control c, int steps) {
+    for (; steps != 0; steps += steps > 0 ? -1 : 1) {
+      SendMessageW(Item(window, c), WM_KEYDOWN, steps > 0 ? VK_DOWN : VK_UP, 0);
+    }
+  }
+
   // Clicks Save, waits for the message box on the window's thread, reads it and presses OK.
-  static MessageSeen Save(HWND window) {
-    PostMessageW(Item(window, Control::kButton1), BM_CLICK, 0, 0);
+  static MessageSeen Save(HWND window) { return Press(window, Control::kButton1); }
+
+  // Clicks `button`, waits for the message box it shows, reads it and presses OK.
+  static MessageSeen Press(HWND window, Control button) {
+    PostMessageW(Item(window, button), BM_CLICK, 0, 0);
     HWND box = nullptr;
     for (int i = 0; i < 500 && !box; ++i) {
       box = MessageBoxOf(window);
@@ -226,7 +249,7 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
   StartWith({});
   HWND window = Open();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(PlaceIn(window, nullptr), (Placement{50, 50, 612, 457}));
+  EXPECT_EQ(PlaceIn(window, nullptr), (Placement{50, 50, 612, 720}));
   EXPECT_EQ(WindowText(window), "");
   EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
   EXPECT_TRUE(IsWindowVisible(window));
@@ -256,10 +279,39 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
        BS_PUSHBUTTON,
        {456, 16, 120, 392},
        "保存，群聊转移与私聊转移，只需要设置其中一个就可以"},
+      // The options, below the five settings; a drop-down is as high as its font makes it.
+      {Control::kLabel6, L"Static", -1, {16, 440, 152, 24}, "分目录方式"},
+      {Control::kComboBox1, L"ComboBox", -1, {176, 436, 256, -1}, "无"},
+      {Control::kMark1, L"Static", -1, {440, 440, 156, 24}, ""},
+      {Control::kLabel7, L"Static", -1, {16, 476, 152, 24}, "最大文件大小MB"},
+      {Control::kEditBox5, L"Edit", -1, {176, 472, 256, 28}, ""},
+      {Control::kMark2, L"Static", -1, {440, 476, 156, 24}, ""},
+      {Control::kLabel8, L"Static", -1, {16, 512, 152, 24}, "忽略扩展名"},
+      {Control::kEditBox6, L"Edit", -1, {176, 508, 256, 28}, ""},
+      {Control::kMark3, L"Static", -1, {440, 512, 156, 24}, ""},
+      {Control::kLabel9, L"Static", -1, {16, 548, 152, 24}, "最少剩余空间MB"},
+      {Control::kEditBox7, L"Edit", -1, {176, 544, 256, 28}, ""},
+      {Control::kMark4, L"Static", -1, {440, 548, 156, 24}, ""},
+      {Control::kCheckBox3,
+       L"Button",
+       BS_AUTOCHECKBOX,
+       {16, 580, 416, 28},
+       "记录文件（每个文件在 文件记录.csv 里记一行）"},
+      {Control::kMark5, L"Static", -1, {440, 584, 156, 24}, ""},
+      {Control::kCheckBox4,
+       L"Button",
+       BS_AUTOCHECKBOX,
+       {16, 612, 416, 28},
+       "失败时回复（没有保存时在会话里回复原因）"},
+      {Control::kMark6, L"Static", -1, {440, 616, 156, 24}, ""},
+      {Control::kButton2, L"Button", BS_PUSHBUTTON, {176, 648, 256, 30}, "打开保存文件夹"},
   };
   int children = 0;
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
-  EXPECT_EQ(children, 12);
+  EXPECT_EQ(children, static_cast<int>(std::size(controls)));
+  // Every control inside the window's client area.
+  RECT client;
+  GetClientRect(window, &client);
   for (const Expected& e : controls) {
     SCOPED_TRACE(static_cast<int>(e.id));
     HWND c = Item(window, e.id);
@@ -268,7 +320,11 @@ TEST_F(SettingsWindowThroughDll, LayoutKindsAndTexts) {
     if (e.buttonType >= 0) {
       EXPECT_EQ(GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK, e.buttonType);
     }
-    EXPECT_EQ(PlaceIn(c, window), e.place);
+    Placement place = PlaceIn(c, window);
+    if (e.place.height < 0) place.height = -1;
+    EXPECT_EQ(place, e.place);
+    EXPECT_LE(e.place.left + e.place.width, client.right);
+    EXPECT_LE(e.place.top + std::max(e.place.height, 24L), client.bottom);
     EXPECT_EQ(WindowText(c), e.text);
     EXPECT_TRUE(IsWindowVisible(c));
   }
@@ -328,6 +384,154 @@ TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndLeavesTheFileAsItWas)
       EXPECT_EQ(GetFileAttributesA(host_.SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES);
     }
   }
+}
+
+// The options below the five settings: each shown as the file has it, each edit written at
+// once, Save writing the boxes.
+TEST_F(SettingsWindowThroughDll, OptionsAreShownEditedAndSaved) {
+  StartWith({{"分目录方式", "按月"},
+             {"记录文件", "是"},
+             {"最大文件大小MB", "100"},
+             {"忽略扩展名", "exe,apk"},
+             {"最少剩余空间MB", "2048"}});
+  HWND window = Open();
+  EXPECT_EQ(Items(window, Control::kComboBox1),
+            (std::vector<std::string>{"无", "按会话", "按月", "按会话按月"}));
+  EXPECT_EQ(WindowText(Item(window, Control::kComboBox1)), "按月");
+  EXPECT_TRUE(Checked(window, Control::kCheckBox3));
+  EXPECT_FALSE(Checked(window, Control::kCheckBox4));
+  EXPECT_EQ(WindowText(Item(window, Control::kEditBox5)), "100");
+  EXPECT_EQ(WindowText(Item(window, Control::kEditBox6)), "exe,apk");
+  EXPECT_EQ(WindowText(Item(window, Control::kEditBox7)), "2048");
+  for (const Control mark : {Control::kMark1, Control::kMark2, Control::kMark3, Control::kMark4,
+                             Control::kMark5, Control::kMark6}) {
+    EXPECT_EQ(WindowText(Item(window, mark)), "") << static_cast<int>(mark);
+  }
+
+  Pick(window, Control::kComboBox1, 1);
+  EXPECT_EQ(Setting("分目录方式"), "按会话按月");
+  Pick(window, Control::kComboBox1, -3);
+  EXPECT_EQ(Setting("分目录方式"), "无");
+  Click(window, Control::kCheckBox3);
+  EXPECT_EQ(Setting("记录文件"), "否");
+  Click(window, Control::kCheckBox4);
+  EXPECT_EQ(Setting("失败时回复"), "是");
+  Type(window, Control::kEditBox5, ".5");
+  EXPECT_EQ(Setting("最大文件大小MB"), "100.5");
+  Type(window, Control::kEditBox6, "、mp4");
+  EXPECT_EQ(Setting("忽略扩展名"), "exe,apk、mp4");
+  Clear(window, Control::kEditBox7);
+  EXPECT_EQ(Setting("最少剩余空间MB"), "");
+  // A text the transfers cannot read is written as typed and marked.
+  Type(window, Control::kEditBox7, "很多");
+  EXPECT_EQ(Setting("最少剩余空间MB"), "很多");
+  EXPECT_EQ(WindowText(Item(window, Control::kMark4)), "无法识别，将被忽略");
+
+  DeleteFileA(host_.SettingsFile().c_str());
+  EXPECT_EQ(Save(window).text, "保存成功");
+  EXPECT_EQ(Setting("最大文件大小MB"), "100.5");
+  EXPECT_EQ(Setting("忽略扩展名"), "exe,apk、mp4");
+  EXPECT_EQ(Setting("最少剩余空间MB"), "很多");
+}
+
+// A value the transfers cannot read is shown as it stands and marked, and stays in the file
+// through opening, Save and closing until the operator edits its control.
+TEST_F(SettingsWindowThroughDll, UnreadableValuesAreShownMarkedAndKept) {
+  const std::string file =
+      "[系统配置]\r\n分目录方式=随便\r\n记录文件=开\r\n失败时回复=1\r\n最大文件大小MB=十\r\n"
+      "忽略扩展名=a/b\r\n最少剩余空间MB=很多\r\n";
+  WriteFileBytes(host_.SettingsFile(), file);
+  host_.AppStart();
+  HWND window = Open();
+  EXPECT_EQ(Items(window, Control::kComboBox1),
+            (std::vector<std::string>{"无", "按会话", "按月", "按会话按月", "随便"}));
+  EXPECT_EQ(WindowText(Item(window, Control::kComboBox1)), "随便");
+  EXPECT_FALSE(Checked(window, Control::kCheckBox3));
+  EXPECT_FALSE(Checked(window, Control::kCheckBox4));
+  const std::pair<Control, std::string> shown[] = {
+      {Control::kMark1, "无法识别，未改动"},    {Control::kEditBox5, "十"},
+      {Control::kMark2, "无法识别，未改动"},    {Control::kEditBox6, "a/b"},
+      {Control::kMark3, "无法识别，未改动"},    {Control::kEditBox7, "很多"},
+      {Control::kMark4, "无法识别，未改动"},    {Control::kMark5, "“开”无法识别，未改动"},
+      {Control::kMark6, "“1”无法识别，未改动"},
+  };
+  for (const auto& [control, text] : shown) {
+    EXPECT_EQ(WindowText(Item(window, control)), text) << static_cast<int>(control);
+  }
+  EXPECT_EQ(ReadFileBytes(host_.SettingsFile()), file);
+
+  // Save writes the five settings' boxes and leaves the marked values as they are.
+  EXPECT_EQ(Save(window).text, "保存成功");
+  const std::string saved = ReadFileBytes(host_.SettingsFile());
+  for (const char* line : {"分目录方式=随便", "记录文件=开", "失败时回复=1", "最大文件大小MB=十",
+                           "忽略扩展名=a/b", "最少剩余空间MB=很多"}) {
+    EXPECT_NE(saved.find(std::string("\r\n") + line + "\r\n"), saved.npos) << line;
+  }
+
+  // Picking the value found puts it back as it was; an edit replaces the value and its mark.
+  Pick(window, Control::kComboBox1, -1);
+  EXPECT_EQ(Setting("分目录方式"), "按会话按月");
+  Pick(window, Control::kComboBox1, 1);
+  EXPECT_EQ(Setting("分目录方式"), "随便");
+  EXPECT_EQ(WindowText(Item(window, Control::kMark1)), "无法识别，未改动");
+  Pick(window, Control::kComboBox1, -2);
+  EXPECT_EQ(Setting("分目录方式"), "按月");
+  EXPECT_EQ(WindowText(Item(window, Control::kMark1)), "");
+  Clear(window, Control::kEditBox5);
+  Type(window, Control::kEditBox5, "5");
+  EXPECT_EQ(Setting("最大文件大小MB"), "5");
+  EXPECT_EQ(WindowText(Item(window, Control::kMark2)), "");
+  Click(window, Control::kCheckBox3);
+  EXPECT_EQ(Setting("记录文件"), "是");
+  EXPECT_EQ(WindowText(Item(window, Control::kMark5)), "");
+}
+
+std::vector<std::string> foldersOpened;
+
+int __stdcall RecordFolder(const char* folder) {
+  foldersOpened.push_back(folder);
+  return 1;
+}
+
+// The folder files go to, made when missing, is handed to the file manager (here the test);
+// one that cannot be made is named in an error box.
+TEST_F(SettingsWindowThroughDll, OpenFolderButtonOpensTheFolderFilesGoTo) {
+  Reload(L"KestraveTest.dll");
+  using OpenFoldersWith = void(__stdcall*)(int(__stdcall*)(const char*));
+  host_.ExportAs<OpenFoldersWith>("KestraveTestOpenFoldersWith")(&RecordFolder);
+  const testing::TempDirectory temp;
+  const std::string missing = temp.path() + "收到\\新的";
+  const std::string file = temp.path() + "文件.txt";
+  WriteFileBytes(file, "x");
+  struct Case {
+    const char* what;
+    std::string directory;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {"the empty box: the folder of its cue", "", {kDesktop}},
+      {"a missing folder, made first", missing, {missing + "\\"}},
+      {"a folder that cannot be made", file + "\\子", {}},
+  };
+  StartWith({});
+  HWND window = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    foldersOpened.clear();
+    Clear(window, Control::kEditBox4);
+    Type(window, Control::kEditBox4, c.directory);
+    if (c.opened.empty()) {
+      const MessageSeen seen = Press(window, Control::kButton2);
+      EXPECT_EQ(seen.title, "打开失败");
+      EXPECT_EQ(seen.text,
+                "无法打开保存文件夹：\r\n" + c.directory + "\r\n（文件夹不存在，也无法新建）");
+    } else {
+      Click(window, Control::kButton2);
+    }
+    EXPECT_EQ(foldersOpened, c.opened);
+  }
+  EXPECT_NE(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+  host_.ExportAs<OpenFoldersWith>("KestraveTestOpenFoldersWith")(nullptr);
 }
 
 TEST_F(SettingsWindowThroughDll, TypingWritesAtOnce) {
