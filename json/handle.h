@@ -6,6 +6,7 @@
 
 #include "json/json.h"
 #include "json/platform.h"
+#include "json/spans.h"
 #include "json/tree.h"
 
 namespace kestrave::json {
@@ -26,20 +27,29 @@ class JsonNode::Guard {
 
 namespace detail {
 
-// A GBK argument in UTF-16 for the time of a call; short ASCII texts (paths, keys) are widened
-// into a buffer of its own without touching the heap.
+// A GBK argument in UTF-16 for the time of a call; short texts (paths, keys) are widened into
+// a buffer of its own without touching the heap, long ones (a text to parse) into a span (kept
+// for the next call, as a parse's blocks are), the others into a string.
 class WideArg {
  public:
   explicit WideArg(std::string_view text) {
-    if (text.size() <= kLocal) {
-      std::size_t ascii = platform::WidenAscii(text.data(), text.size(), local_);
-      if (ascii == text.size() || text[ascii] == 0) {
-        view_ = std::u16string_view(local_, ascii);
-        return;
-      }
+    char16_t* out = local_;
+    if (text.size() * sizeof(char16_t) > Arena::kLargeAbove) {
+      span_ = TakeSpan(kSpanHead + text.size() * sizeof(char16_t),
+                       kSpanHead + text.size() * sizeof(char16_t));
     }
-    spill_ = platform::GbkToUtf16(text);
-    view_ = spill_;
+    if (span_) {
+      out = reinterpret_cast<char16_t*>(reinterpret_cast<char*>(span_) + kSpanHead);
+    } else if (text.size() > kLocal) {
+      spill_.resize(text.size());  // never more units than bytes
+      out = spill_.data();
+    }
+    view_ = std::u16string_view(out, platform::WidenGbk(text, out));
+  }
+  ~WideArg() {
+    if (!span_) return;
+    TrimSpan(span_, kSpanHead + view_.size() * sizeof(char16_t));
+    GiveSpan(span_);
   }
   WideArg(const WideArg&) = delete;
   WideArg& operator=(const WideArg&) = delete;
@@ -48,6 +58,7 @@ class WideArg {
  private:
   static constexpr std::size_t kLocal = 64;
   char16_t local_[kLocal];
+  Span* span_ = nullptr;
   std::u16string spill_;
   std::u16string_view view_;
 };

@@ -40,6 +40,15 @@ void ReleaseConstants();
 // GBK (code page 936) to UTF-16 and back. The input ends at its first NUL or its end.
 std::u16string GbkToUtf16(std::string_view text);
 std::string Utf16ToGbk(std::u16string_view text);
+// The same into out, which holds at least text.size() units (two bytes a unit for GBK out);
+// returns the units or bytes written. ASCII runs are copied several units at a time, only the
+// runs between them go through the code page (DecodeGbkRun, EncodeGbkRun).
+std::size_t WidenGbk(std::string_view text, char16_t* out);
+std::size_t NarrowToGbk(std::u16string_view text, char* out);
+// The code page's own conversion of a run of n bytes or units without NUL that ends where a
+// character ends; returns the units or bytes written (out as above).
+std::size_t DecodeGbkRun(const char* in, std::size_t n, char16_t* out);
+std::size_t EncodeGbkRun(const char16_t* in, std::size_t n, char* out);
 
 // The ASCII run at the start of a text copied to out (widened or narrowed) up to its first unit
 // that is not ASCII or is NUL; returns its length. out holds at least size units.

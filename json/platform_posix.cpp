@@ -119,24 +119,18 @@ std::uint64_t Milliseconds() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-std::u16string GbkToUtf16(std::string_view text) {
-  std::u16string out(text.size(), u'\0');  // never more units than bytes
-  std::size_t asciiEnd = WidenAscii(text.data(), text.size(), out.data());
-  if (asciiEnd == text.size() || text[asciiEnd] == 0) {
-    out.resize(asciiEnd);
-    return out;
-  }
+std::size_t DecodeGbkRun(const char* in, std::size_t n, char16_t* out) {
   const GbkTables* gbk = Tables();
-  char16_t* to = out.data() + asciiEnd;
-  for (std::size_t i = asciiEnd; i < text.size() && text[i] != 0; ++i) {
-    unsigned byte = static_cast<unsigned char>(text[i]);
+  char16_t* to = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned byte = static_cast<unsigned char>(in[i]);
     char16_t unit = kUnknown;
     if (byte < 0x80) {
       unit = static_cast<char16_t>(byte);
     } else if (byte == 0x80) {
       unit = gbk ? gbk->single80 : kUnknown;
-    } else if (byte >= kLeadFirst && byte <= kLeadLast && i + 1 < text.size()) {
-      unsigned trail = static_cast<unsigned char>(text[i + 1]);
+    } else if (byte >= kLeadFirst && byte <= kLeadLast && i + 1 < n) {
+      unsigned trail = static_cast<unsigned char>(in[i + 1]);
       if (trail >= kTrailFirst && trail <= kTrailLast && trail != 0x7F) {
         char16_t decoded =
             gbk ? gbk->decode[(byte - kLeadFirst) * kTrailCount + trail - kTrailFirst] : 0;
@@ -146,29 +140,21 @@ std::u16string GbkToUtf16(std::string_view text) {
     }
     *to++ = unit;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
-  return out;
+  return static_cast<std::size_t>(to - out);
 }
 
-std::string Utf16ToGbk(std::u16string_view text) {
-  std::string out(text.size(), '\0');
-  std::size_t end = NarrowAscii(text.data(), text.size(), out.data());
-  if (end == text.size() || text[end] == 0) {
-    out.resize(end);
-    return out;
-  }
+std::size_t EncodeGbkRun(const char16_t* in, std::size_t n, char* out) {
   const GbkTables* gbk = Tables();
-  out.resize(text.size() * 2);  // at most two bytes a unit
-  char* to = out.data() + end;
-  for (std::size_t i = end; i < text.size() && text[i] != 0; ++i) {
-    char16_t unit = text[i];
+  char* to = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    char16_t unit = in[i];
     if (unit < 0x80) {
       *to++ = static_cast<char>(unit);
       continue;
     }
     std::uint16_t code = gbk ? gbk->encode[unit] : 0;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 &&
+        in[i + 1] <= 0xDFFF) {
       ++i;  // one character, one default character
       code = 0;
     }
@@ -181,8 +167,7 @@ std::string Utf16ToGbk(std::u16string_view text) {
       *to++ = static_cast<char>(code & 0xFF);
     }
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
-  return out;
+  return static_cast<std::size_t>(to - out);
 }
 
 int CompareTextNoCase(const char16_t* first, const char16_t* second) {

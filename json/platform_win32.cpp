@@ -62,36 +62,18 @@ std::uint64_t Milliseconds() { return GetTickCount64(); }
 
 void ReleaseConstants() {}
 
-std::u16string GbkToUtf16(std::string_view text) {
-  std::size_t end = text.find('\0');
-  if (end == std::string_view::npos) end = text.size();
-  std::u16string out(end, u'\0');  // never more units than bytes
-  std::size_t ascii = WidenAscii(text.data(), end, out.data());
-  if (ascii < end) {
-    // The ASCII run converts alike in code page 936; the system converts the rest.
-    auto* to = reinterpret_cast<wchar_t*>(out.data() + ascii);
-    int rest = static_cast<int>(end - ascii);
-    int units = MultiByteToWideChar(kCodePage, 0, text.data() + ascii, rest, to, rest);
-    ascii += units > 0 ? static_cast<std::size_t>(units) : 0;
-  }
-  out.resize(ascii);
-  return out;
+std::size_t DecodeGbkRun(const char* in, std::size_t n, char16_t* out) {
+  const int size = static_cast<int>(n);
+  const int units =
+      MultiByteToWideChar(kCodePage, 0, in, size, reinterpret_cast<wchar_t*>(out), size);
+  return units > 0 ? static_cast<std::size_t>(units) : 0;
 }
 
-std::string Utf16ToGbk(std::u16string_view text) {
-  std::size_t end = text.find(u'\0');
-  if (end == std::u16string_view::npos) end = text.size();
-  std::string out(end * 2, '\0');  // at most two bytes a unit
-  std::size_t ascii = NarrowAscii(text.data(), end, out.data());
-  if (ascii < end) {
-    auto* from = reinterpret_cast<const wchar_t*>(text.data() + ascii);
-    int room = static_cast<int>(out.size() - ascii);
-    int bytes = WideCharToMultiByte(kCodePage, 0, from, static_cast<int>(end - ascii),
-                                    out.data() + ascii, room, nullptr, nullptr);
-    ascii += bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
-  }
-  out.resize(ascii);
-  return out;
+std::size_t EncodeGbkRun(const char16_t* in, std::size_t n, char* out) {
+  const int bytes =
+      WideCharToMultiByte(kCodePage, 0, reinterpret_cast<const wchar_t*>(in), static_cast<int>(n),
+                          out, static_cast<int>(n * 2), nullptr, nullptr);
+  return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
 int CompareText(const char16_t* first, const char16_t* second) {

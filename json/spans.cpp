@@ -85,21 +85,32 @@ std::size_t ReservationFor(std::size_t bytes) {
   return PageUp(std::max(kReserveAtLeast, std::bit_ceil(bytes)));
 }
 
-// A kept span of the reservation for bytes, taken off the list; nullptr when none is.
-Span* TakeKept(std::size_t bytes) {
+// Pages a kept span lacks for commit bytes; of two with as few, the smaller is taken, so the
+// larger stays for a block that needs it.
+bool Fits(const Span* span, const Span* best, std::size_t commit) {
+  const auto lacks = [commit](const Span* s) {
+    return commit > s->committed ? commit - s->committed : 0;
+  };
+  return !best || lacks(span) < lacks(best) ||
+         (lacks(span) == lacks(best) && span->committed < best->committed);
+}
+
+// The kept span of the reservation for bytes that lacks the fewest pages for commit bytes, taken
+// off the list; nullptr when none is kept.
+Span* TakeKept(std::size_t bytes, std::size_t commit) {
   const std::size_t reserved = ReservationFor(bytes);
   Span* surplus = nullptr;
   Span* found = nullptr;
   {
     SpinHold hold(keptBusy);
-    Span* previous = nullptr;
-    for (Span* span = kept; span && !found; span = span->nextKept) {
-      if (span->reserved == reserved) {
-        found = Unlink(previous);
-      } else {
-        previous = span;
+    Span* before = nullptr;
+    for (Span *span = kept, *previous = nullptr; span; previous = span, span = span->nextKept) {
+      if (span->reserved == reserved && Fits(span, found, commit)) {
+        found = span;
+        before = previous;
       }
     }
+    if (found) Unlink(before);
     surplus = UnlinkSurplus(platform::Milliseconds());
   }
   ReleaseChain(surplus);
@@ -129,7 +140,7 @@ Span* NewSpan(std::size_t bytes) {
 std::size_t GrownSpanSize(std::size_t bytes) { return bytes + std::max(kCommitStep, bytes / 4); }
 
 Span* TakeSpan(std::size_t bytes, std::size_t commit) {
-  Span* span = TakeKept(bytes);
+  Span* span = TakeKept(bytes, commit);
   if (!span) span = NewSpan(bytes);
   if (span && !CommitSpanTo(span, commit)) {
     GiveSpan(span);

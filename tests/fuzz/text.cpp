@@ -63,6 +63,15 @@ void CheckConversions(std::string_view bytes) {
   if (platform::GbkToUtf16(platform::Utf16ToGbk(units)).size() > units.size()) {
     Fail("encoding and decoding made a text longer");
   }
+  // Converting the runs between ASCII runs one by one gives what one call of the code page
+  // gives behind the leading ASCII run.
+  const std::string_view cut = bytes.substr(0, bytes.find('\0'));
+  std::u16string whole(cut.size(), u'\0');
+  std::size_t lead = platform::WidenAscii(cut.data(), cut.size(), whole.data());
+  if (lead < cut.size()) {
+    lead += platform::DecodeGbkRun(cut.data() + lead, cut.size() - lead, whole.data() + lead);
+  }
+  if (whole.substr(0, lead) != wide) Fail("GbkToUtf16 by runs disagrees with one call");
   // The ASCII fast paths agree with the full conversions on the run they copy.
   std::vector<char16_t> widened(bytes.size());
   std::size_t ascii = platform::WidenAscii(bytes.data(), bytes.size(), widened.data());

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -496,6 +498,64 @@ TEST(Platform, GbkConversion) {
     EXPECT_EQ(platform::Utf16ToGbk(row.wide), row.gbk) << row.gbk;
   }
   EXPECT_EQ(platform::Utf16ToGbk(u"\u0e01"), "?");  // Thai is not in the code page
+}
+
+// The conversions as one call of the code page behind the text's leading ASCII run, the way
+// they were made before the ASCII runs inside a text were stepped over.
+std::u16string DecodedInOneCall(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  std::u16string out(text.size(), u'\0');
+  std::size_t ascii = platform::WidenAscii(text.data(), text.size(), out.data());
+  if (ascii < text.size()) {
+    ascii += platform::DecodeGbkRun(text.data() + ascii, text.size() - ascii, out.data() + ascii);
+  }
+  out.resize(ascii);
+  return out;
+}
+
+std::string EncodedInOneCall(std::u16string_view text) {
+  text = text.substr(0, text.find(u'\0'));
+  std::string out(text.size() * 2, '\0');
+  std::size_t ascii = platform::NarrowAscii(text.data(), text.size(), out.data());
+  if (ascii < text.size()) {
+    ascii += platform::EncodeGbkRun(text.data() + ascii, text.size() - ascii, out.data() + ascii);
+  }
+  out.resize(ascii);
+  return out;
+}
+
+// Texts of ASCII stretches of every length between pieces that are not ASCII: GBK pairs with
+// trail bytes of both halves, lead bytes before bytes that are no trail or at the end, 0x80,
+// 0xFF, now and then a NUL; in UTF-16 CJK and Latin-1 units, units the code page lacks,
+// surrogates paired and alone.
+template <typename Unit>
+std::basic_string<Unit> GbkishText(std::mt19937& random, const std::vector<Unit>& others) {
+  std::basic_string<Unit> text;
+  const int pieces = static_cast<int>(random() % 12);
+  for (int p = 0; p < pieces; ++p) {
+    const std::size_t stretch = random() % 3 == 0 ? random() % 40 : random() % 4;
+    for (std::size_t k = 0; k < stretch; ++k) text += static_cast<Unit>(0x20 + random() % 0x5F);
+    const std::size_t run = 1 + random() % 4;
+    for (std::size_t k = 0; k < run; ++k) text += others[random() % others.size()];
+    if (random() % 50 == 0) text += Unit{0};
+  }
+  return text;
+}
+
+TEST(Platform, GbkConversionByRunsAgreesWithOneCall) {
+  std::mt19937 random(2027);
+  std::vector<char> bytes;
+  for (unsigned b : {0x80u, 0x81u, 0xA1u, 0xB0u, 0xD6u, 0xFEu, 0xFFu, 0x40u, 0x7Eu, 0x7Fu, 0xA8u}) {
+    bytes.push_back(static_cast<char>(b));
+  }
+  const std::vector<char16_t> units = {0x4E2D, 0x6587, 0x554A, 0x00E9, 0x00B7, 0x0E01, 0x20AC,
+                                       0xD83D, 0xDE00, 0xDC00, 0xFFFD, 0x3000, 0x00FF, 0x0080};
+  for (int k = 0; k < 3000; ++k) {
+    const std::string gbk = GbkishText(random, bytes);
+    EXPECT_EQ(platform::GbkToUtf16(gbk), DecodedInOneCall(gbk)) << ::testing::PrintToString(gbk);
+    const std::u16string wide = GbkishText(random, units);
+    EXPECT_EQ(platform::Utf16ToGbk(wide), EncodedInOneCall(wide)) << k;
+  }
 }
 
 TEST(Platform, Comparisons) {
