@@ -131,12 +131,18 @@ void CheckMessages(const MessageExpectation& m, const std::vector<SentMessage>& 
   for (std::size_t i = 0; i < received.size(); ++i)
     if (!matched[i]) others.push_back(received[i]);
   const std::string chat = ChatOf(m);
+  // What the chat got instead: the messages no text matched, or, when the other texts
+  // matched them all, those.
+  const std::string instead =
+      !others.empty()    ? Cat(chat, " received instead ", Quoted(others))
+      : received.empty() ? Cat(chat, " received nothing")
+                         : Cat(chat, " received no other message: ", Quoted(received),
+                               received.size() == 1 ? " matches" : " match", " the other texts");
   for (const std::string& text : m.texts) {
     const bool absent = std::find(missing.begin(), missing.end(), text) != missing.end();
-    out.push_back(absent ? Outcome{false, Cat("missing: message to ", chat, ": ", text, " (", chat,
-                                              " received ", others.empty() ? "" : "instead ",
-                                              Quoted(others), ")")}
-                         : Outcome{true, Cat("ok: message to ", chat, ": ", text)});
+    out.push_back(
+        absent ? Outcome{false, Cat("missing: message to ", chat, ": ", text, " (", instead, ")")}
+               : Outcome{true, Cat("ok: message to ", chat, ": ", text)});
   }
   if (!m.exact) return;
   for (const std::string& text : others)

@@ -1,5 +1,6 @@
 #include "tools/hostsim/simulation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -72,9 +73,26 @@ std::string Simulation::AddressOf(const std::string& id) {
 }
 
 void Simulation::SetStores(const HostOperationInfo& op, std::vector<StoredValue> values) {
+  std::vector<StoredValue> merged;
+  {
+    std::lock_guard lock(mutex_);
+    std::vector<StoredValue>& now = stores_[std::string(op.apiName)];
+    for (StoredValue& v : values) {
+      const auto same = std::find_if(
+          now.begin(), now.end(), [&v](const StoredValue& w) { return w.argument == v.argument; });
+      if (same != now.end()) {
+        *same = std::move(v);
+      } else {
+        now.push_back(std::move(v));
+      }
+    }
+    std::sort(now.begin(), now.end(),
+              [](const StoredValue& a, const StoredValue& b) { return a.argument < b.argument; });
+    merged = now;
+  }
   host_.ActOn(std::string(op.apiName),
-              [this, &op, values = std::move(values)](const std::uint32_t* words) {
-                stored_.Mine() = Store(op, values, words);
+              [this, &op, merged = std::move(merged)](const std::uint32_t* words) {
+                stored_.Mine() = Store(op, merged, words);
               });
 }
 

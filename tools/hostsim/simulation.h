@@ -37,7 +37,8 @@ class Simulation {
   void SetKey(std::string key);
   // A file the host holds: the download-address operations answer `url` for `id`.
   void AddFile(const std::string& id, const std::string& url);
-  // From now on every call of `op` stores `values` into its by-reference arguments.
+  // From now on every call of `op` stores `values` into its by-reference arguments, besides
+  // what it stored before into the arguments `values` leave out.
   void SetStores(const HostOperationInfo& op, std::vector<StoredValue> values);
   // Waits until every download started so far has ended (and its callback returned).
   void WaitForDownloads() { downloads_.Wait(); }
@@ -56,6 +57,7 @@ class Simulation {
   std::string key_;
   std::map<std::string, std::string> files_;
   std::vector<SentMessage> messages_;
+  std::map<std::string, std::vector<StoredValue>> stores_;  // by operation
   // Per call being handled, from its answer or action to its report: the download it asked
   // for (url, path, callback) and what the host stored into its by-reference arguments.
   PerThread<std::optional<HostCall>> pending_;
