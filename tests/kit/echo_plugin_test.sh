@@ -2,7 +2,8 @@
 # The kit as an author meets it: the release archive is made and put in a fresh folder, and the
 # steps of docs/plugin-authors.md as the archive carries it run there as written: every
 # command block after a "<!-- kit test" line, in order, in one shell, with KIT the unpacked
-# folder and <version> the project's version. HOME is a folder of the test's, so the Wine
+# folder and <version> the project's version (the first plug-in, its exploration, its events
+# on many threads and its bounded costs). HOME is a folder of the test's, so the Wine
 # prefix the guide names is made fresh. Then the DLL's exports are checked, hostsim's
 # temporary folder must be gone, and every installed header compiles on its own against the
 # package of the project's version.
@@ -42,11 +43,19 @@ fi
   cat "$work/steps.sh" "$work/steps.log" >&2
   exit 1
 }
-grep -qx 'hostsim: PASS, all 5 expectations met' "$work/steps.log" || {
-  echo "hostsim did not pass as the guide says:" >&2
-  cat "$work/steps.log" >&2
-  exit 1
-}
+# The example's scenario, the exploration, the threaded scenario and the bounded costs, as
+# the guide shows them.
+for line in 'hostsim: PASS, all 5 expectations met' \
+    'hostsim: explored 1000 events in .* s (seed 1), 2 operations called: no fault' \
+    '  ok: 发送群消息 called 400 times' \
+    "  ok: the plug-in's heap grew by 0 bytes over 320 events, .*" \
+    'hostsim: PASS, all 2 expectations met'; do
+  grep -qx -- "$line" "$work/steps.log" || {
+    echo "hostsim did not print as the guide says: $line" >&2
+    cat "$work/steps.log" >&2
+    exit 1
+  }
+done
 
 dll=$work/author/my-plugin/build/EchoPlugin.dll
 exports=$("$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' |
