@@ -11,6 +11,7 @@
 #include "plugin/module.h"
 #include "plugin/registration.h"
 #include "plugin/transfer_state.h"
+#include "transfer/receive.h"
 #include "transfer/start_report.h"
 
 using namespace kestrave;
@@ -74,12 +75,21 @@ int __stdcall KsAppStart() {
   });
 }
 
-int __stdcall KsAppEnd() { return 0; }
+// Downloads still awaited are recorded as they are, and the record's lines kept in memory get
+// their last try.
+int __stdcall KsAppEnd() {
+  return GuardExport([] { return EndTransfers(Module().hostApi), 0; });
+}
 
-// The host unloads the library next: an open settings window is closed and its thread ended
-// here, since the library's entry point must not wait for a thread.
+// The host unloads the library next: an open settings window is closed and the threads of the
+// window and of the watch on downloads ended here, since the library's entry point must not
+// wait for a thread.
 int __stdcall KsAppUnload() {
-  return GuardExport([] { return Transfer().settingsWindow.Close(), 0; });
+  return GuardExport([] {
+    Transfer().settingsWindow.Close();
+    EndTransfers(Module().hostApi);
+    return 0;
+  });
 }
 
 // Opens the settings window, not modal, or brings the open one to the front.

@@ -1,11 +1,13 @@
 // Linked only into KestraveTest.dll, the DLL the tests load when they need a clock of their
-// own: an export that sets the local time of arrival the transfers see. Kestrave.dll has no
-// such export, so nothing in a host can move its clock.
+// own: exports that set the local time of arrival the transfers see and move the clock of the
+// watch on downloads. Kestrave.dll has no such export, so nothing in a host can move its
+// clocks.
 #include <cstdint>
 #include <optional>
 
 #include "plugin/dll_export.h"
 #include "transfer/arrival_clock.h"
+#include "transfer/download_watch.h"
 
 extern "C" void __stdcall KsTestSetArrivalTime(std::int32_t year, std::int32_t month,
                                                std::int32_t day, std::int32_t hour,
@@ -17,3 +19,12 @@ extern "C" void __stdcall KsTestSetArrivalTime(std::int32_t year, std::int32_t m
 }
 
 KESTRAVE_EXPORT_AS("KestraveTestSetArrivalTime", KsTestSetArrivalTime, 24);
+
+// Moves the watch's clock `seconds` on and looks at once at the downloads whose time has come,
+// on the caller's thread: when this returns, their record lines and receipts are written.
+extern "C" void __stdcall KsTestAdvanceDownloadWatch(std::int32_t seconds) {
+  kestrave::AdvanceWatchClockForTests(static_cast<std::uint64_t>(seconds) * 1000);
+  kestrave::Downloads().LookNow();
+}
+
+KESTRAVE_EXPORT_AS("KestraveTestAdvanceDownloadWatch", KsTestAdvanceDownloadWatch, 4);

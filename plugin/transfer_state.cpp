@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "transfer/download_watch.h"
+
 namespace kestrave {
 namespace {
 
@@ -10,7 +12,9 @@ std::unique_ptr<TransferState> state;
 }  // namespace
 
 void StartTransferState() {
-  if (!state) state = std::make_unique<TransferState>();
+  if (state) return;
+  state = std::make_unique<TransferState>();
+  Downloads().SetGuard(&GuardCall);
 }
 
 void StopTransferState() { state.reset(); }

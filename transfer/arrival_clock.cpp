@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace kestrave {
@@ -9,6 +10,7 @@ namespace {
 
 std::mutex clockLock;
 std::optional<LocalTime> testTime;
+std::atomic<std::uint64_t> watchClockAdvance{0};
 
 }  // namespace
 
@@ -26,5 +28,9 @@ void SetArrivalTimeForTests(std::optional<LocalTime> time) {
   const std::lock_guard lock(clockLock);
   testTime = time;
 }
+
+std::uint64_t WatchClock() { return GetTickCount64() + watchClockAdvance.load(); }
+
+void AdvanceWatchClockForTests(std::uint64_t milliseconds) { watchClockAdvance += milliseconds; }
 
 }  // namespace kestrave

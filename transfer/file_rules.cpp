@@ -6,7 +6,6 @@
 #include "transfer/save_name.h"
 
 namespace kestrave {
-namespace {
 
 std::optional<std::uint64_t> ReadBytes(std::string_view text) {
   std::uint64_t bytes = 0;
@@ -15,6 +14,8 @@ std::optional<std::uint64_t> ReadBytes(std::string_view text) {
   if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
   return bytes;
 }
+
+namespace {
 
 // The entry of `extensions` that the folded name ends in after a dot, or null.
 const std::string* IgnoredExtensionOf(const TransferOptions& options, std::string_view saveName) {

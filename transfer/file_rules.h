@@ -29,6 +29,9 @@ struct ChatOrigin {
 // for the directory itself: "群<group>\" or "好友<friend>\", then "<yyyy-MM>\".
 std::string ChatFolder(FolderRule rule, const ChatOrigin& origin, const LocalTime& arrival);
 
+// A size in bytes as a message gives it: decimal digits only; none for any other text.
+std::optional<std::uint64_t> ReadBytes(std::string_view text);
+
 // Why a file of save name `saveName` and size `sizeText` (as the message gives it, in bytes)
 // is not to be downloaded, or none when the filters let it through. A size that is no number
 // is let through by the size limit, and counts as 0 against `freeBytes`, the room on the

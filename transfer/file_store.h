@@ -3,13 +3,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrave {
 
-// Appends `line` to the file at `path`, a new file starting with RecordFileHead. Appends of the
-// process's threads take one lock, and the file is opened for appending only, so every line
-// lands whole at the end, also beside another process's. False when it cannot be written.
-bool AppendRecordLine(const std::string& path, const std::string& line);
+// Appends `line` to the record at `path` (a file named kRecordFileName), a new file starting
+// with RecordFileHead, its folder made when missing. Appends of the process's threads take one
+// lock, and the file is opened for appending only, so every line lands whole at the end, also
+// beside another process's. A line that cannot be written is kept in memory and appended with
+// the next one that can (RecordBacklog). Returns the log lines for the operator.
+std::vector<std::string> AppendRecordLine(const std::string& path, const std::string& line);
+
+// The last try for the lines kept, when the plug-in is disabled; returns the log lines, which
+// name the lines lost.
+std::vector<std::string> FinishRecords();
 
 // Whether `path` (GBK) names an existing folder.
 bool IsFolder(const std::string& path);

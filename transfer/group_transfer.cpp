@@ -23,7 +23,7 @@ void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_
   const std::string url = DownloadUrlOf(
       api.GetGroupFileDownloadUrl(robotAccount, groupNumber, file.identifier, file.name));
   const std::optional<std::string> receipt =
-      ReceiveFile(api, settings, {{true, groupNumber}, fromAccount, file, url});
+      ReceiveFile(api, settings, {{true, groupNumber}, fromAccount, file, url, robotAccount});
   if (LinkReplyWanted(settings) && !url.empty())
     api.SendGroupMessage(robotAccount, groupNumber, url);
   if (receipt) api.SendGroupMessage(robotAccount, groupNumber, *receipt);

@@ -21,7 +21,7 @@ void TransferPrivateFile(const HostApi& api, std::string_view settingsPath, int6
   const std::string url =
       DownloadUrlOf(api.GetFriendFileDownloadUrl(robotAccount, file.identifier, file.name));
   const std::optional<std::string> receipt =
-      ReceiveFile(api, settings, {{false, fromAccount}, fromAccount, file, url});
+      ReceiveFile(api, settings, {{false, fromAccount}, fromAccount, file, url, robotAccount});
   if (LinkReplyWanted(settings) && !url.empty())
     api.SendFriendMessage(robotAccount, fromAccount, url);
   if (receipt) api.SendFriendMessage(robotAccount, fromAccount, *receipt);

@@ -81,6 +81,14 @@ int main(int argc, char** argv) {
   host.WriteSetting("忽略扩展名", "exe,apk,mp4");
   host.WriteSetting("失败时回复", "是");
   const double everyOption = measureKinds("every option on, ");
+  // The test host never writes the files: their record lines wait for the watch on downloads,
+  // and disabling the plug-in writes them. That part of a message's cost, per file message.
+  const double endCost = MicrosecondsPerRun(host, 1, [&] { host.AppEnd(); }) / (2.0 * runs);
+  std::printf("every option on, its record line written at the end: %.1f us per file message\n",
+              endCost);
+  std::printf("every option on, private file message with its record line: %.1f us\n",
+              everyOption + endCost);
+  host.AppStart();
   // The five settings alone in the same directory, for the ratio.
   for (const char* key : {"分目录方式", "记录文件", "最大文件大小MB", "忽略扩展名", "失败时回复"}) {
     host.WriteSetting(key, "");
@@ -90,5 +98,6 @@ int main(int argc, char** argv) {
   // first line above is the figure to hold against an earlier build's.
   std::printf("private file message, every option on / five settings (this build): %.2f\n",
               everyOption / fiveSettings);
+  host.AppUnload();
   return 0;
 }

@@ -1,8 +1,10 @@
 // The options beyond the five settings, driven through the DLL as the host drives it, in a
 // real directory: folders per chat and month (with the clock the test build of the DLL lets
-// the test set), the record, the filters, the receipt and the log lines.
+// the test set), the record, the filters, the receipt and the log lines. The host here
+// downloads before its call returns, with as many bytes as the message gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,9 +16,13 @@
 #include "test_host.h"
 #include "tests/host/temp_directory.h"
 #include "tests/host/threads_at_once.h"
+#include "tests/transfer/record_csv.h"
 
 namespace kestrave::testhost {
 namespace {
+
+using testing::ParseCsv;
+using testing::Utf8;
 
 constexpr std::int64_t kRobot = 10001, kFriend = 20002, kGroup = 30003, kMember = 40004;
 
@@ -49,55 +55,6 @@ std::vector<std::string> Listing(const std::string& folder) {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
-// A record file read as RFC 4180 has it: cells of each line, quotes undone.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool& wellFormed) {
-  std::vector<std::vector<std::string>> lines(1);
-  std::string cell;
-  bool quoted = false, opened = false;
-  wellFormed = true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c != '"') {
-        cell += c;
-      } else if (i + 1 < text.size() && text[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == '"') {
-      wellFormed = wellFormed && !opened;
-      quoted = opened = true;
-    } else if (c == ',' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-      lines.back().push_back(std::move(cell));
-      cell.clear();
-      opened = false;
-      if (c == '\r') {
-        ++i;
-        lines.emplace_back();
-      }
-    } else {
-      wellFormed = false;
-    }
-  }
-  wellFormed = wellFormed && !quoted && lines.back().empty() && cell.empty();
-  lines.pop_back();
-  return lines;
-}
-
-std::string Utf8(const std::string& gbk) {
-  const int units =
-      MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), units);
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
 class OptionsThroughDll : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,14 +64,20 @@ class OptionsThroughDll : public ::testing::Test {
     SetTime(2026, 12, 31, 23, 59, 59);
     host_.AnswerWith("取好友文件下载地址", [](const HostCall& c) { return Answer(c.args[1]); });
     host_.AnswerWith("取群文件下载地址", [](const HostCall& c) { return Answer(c.args[2]); });
-    // Whether the folder of each download was there when the host was asked.
+    // Whether the folder of each download was there when the host was asked; the download.
     host_.Observe([this](const HostCall& call, const HostOperationInfo&, const std::string&) {
       if (call.op != "置文件下载") return;
       std::lock_guard lock(mutex_);
       folderThere_[call.args[1]] = IsFolder(FolderOf(call.args[1]));
+      testing::WriteFileBytes(call.args[1], std::string(downloadSize_, 'x'));
     });
   }
-  void TearDown() override { host_.Observe(nullptr); }
+  // The host disables the plug-in before it unloads it, as a host does: the watch on downloads
+  // ends and nothing of this test runs on.
+  void TearDown() override {
+    host_.Observe(nullptr);
+    host_.AppUnload();
+  }
 
   static std::string Answer(const std::string& id) {
     return "{\"downloadurl\":\"http://files.example/" + id + "\"}";
@@ -134,27 +97,28 @@ class OptionsThroughDll : public ::testing::Test {
     ASSERT_EQ(host_.AppStart(), 0);
   }
 
+  // The size the message gives, up to 2 MB, for the host's download.
+  void TakeSize(const std::string& text) {
+    const std::size_t at = text.find(",fileSize=");
+    const unsigned long long size = at == std::string::npos ? 0 : std::stoull(text.substr(at + 10));
+    downloadSize_ = static_cast<std::size_t>(std::min(size, 2ull << 20));
+  }
+
   std::vector<HostCall> Private(const std::string& text, std::int64_t from = kFriend) {
+    TakeSize(text);
     host_.ClearCalls();
     const auto record = PrivateMessage(from, kRobot, text.c_str());
     EXPECT_EQ(host_.OnPrivate(record.bytes), 0);
     return host_.Calls();
   }
   std::vector<HostCall> Group(const std::string& text, std::int64_t from = kMember) {
+    TakeSize(text);
     host_.ClearCalls();
     const auto record = GroupMessage(kRobot, kGroup, text.c_str(), from);
     EXPECT_EQ(host_.OnGroup(record.bytes), 0);
     return host_.Calls();
   }
 
-  static std::vector<std::string> ArgsOf(const std::vector<HostCall>& calls, const char* op,
-                                         std::size_t arg) {
-    std::vector<std::string> found;
-    for (const HostCall& call : calls) {
-      if (call.op == op) found.push_back(call.args[arg]);
-    }
-    return found;
-  }
   static std::string DownloadPath(const std::vector<HostCall>& calls) {
     const std::vector<std::string> paths = ArgsOf(calls, "置文件下载", 1);
     return paths.empty() ? "(no download)" : paths.front();
@@ -176,6 +140,7 @@ class OptionsThroughDll : public ::testing::Test {
   const std::string directory_ = in_.path();
   std::mutex mutex_;
   std::map<std::string, bool> folderThere_;
+  std::size_t downloadSize_ = 0;
 };
 
 TEST_F(OptionsThroughDll, EachFolderRuleForPrivateAndGroupFiles) {
@@ -268,7 +233,7 @@ TEST_F(OptionsThroughDll, FiltersAtBelowAndAboveTheLimitAndExtensionsWithoutCase
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string outcome = cases[i].filtered
                                     ? Utf8(std::string("已过滤：") + cases[i].filtered)
-                                    : Utf8("已交框架下载");
+                                    : Utf8(std::string("已保存：") + cases[i].size + " 字节");
     EXPECT_EQ(lines[i + 1][8], outcome) << cases[i].name;
   }
 }
@@ -426,10 +391,10 @@ TEST_F(OptionsThroughDll, RecordLinesSayWhoSentWhat) {
   EXPECT_EQ(lines[0], (std::vector<std::string>{Utf8("时间"), Utf8("会话"), Utf8("群号"),
                                                 Utf8("发送者"), Utf8("文件名"), Utf8("保存路径"),
                                                 Utf8("大小"), Utf8("下载链接"), Utf8("结果")}));
-  EXPECT_EQ(lines[1], (std::vector<std::string>{"2026-12-31 23:59:59", Utf8("私聊"), "", "20002",
-                                                Utf8("季度报告.pdf"),
-                                                Utf8(directory_ + "好友20002\\季度报告.pdf"), "447",
-                                                "http://files.example//p", Utf8("已交框架下载")}));
+  EXPECT_EQ(lines[1], (std::vector<std::string>{
+                          "2026-12-31 23:59:59", Utf8("私聊"), "", "20002", Utf8("季度报告.pdf"),
+                          Utf8(directory_ + "好友20002\\季度报告.pdf"), "447",
+                          "http://files.example//p", Utf8("已保存：447 字节")}));
   EXPECT_EQ(lines[2][1], Utf8("群聊"));
   EXPECT_EQ(lines[2][2], "30003");
   EXPECT_EQ(lines[2][3], "40004");
@@ -444,13 +409,22 @@ TEST_F(OptionsThroughDll, RecordThatCannotBeWrittenIsLoggedAndTheFileStillStored
   const std::vector<HostCall> calls = Private(FileCode("/p", "a.txt", "1"));
   EXPECT_EQ(DownloadPath(calls), directory_ + "a.txt");
   EXPECT_EQ(ArgsOf(calls, "输出日志", 0),
-            std::vector<std::string>{"文件记录写入失败：" + directory_ + "文件记录.csv"});
+            std::vector<std::string>{"文件记录写入失败：" + directory_ +
+                                     "文件记录.csv（之后的记录先留在内存里，能写入时补上）"});
 }
 
-TEST_F(OptionsThroughDll, EightThreadsRecordEveryFileOnceOnALineOfItsOwn) {
-  constexpr int kThreads = 8, kMessagesEach = 250;
+// The host downloads each file at once, so every line is appended on the thread that
+// delivered its message.
+TEST_F(OptionsThroughDll, ThirtyTwoThreadsRecordEveryFileOnceOnALineOfItsOwn) {
+  constexpr int kThreads = 32, kMessagesEach = 63;
   Start({{"记录文件", "是"}});
-  host_.Observe(nullptr);
+  // The file of "t<thread>-<m>" has m bytes, as its message says.
+  host_.Observe([](const HostCall& call, const HostOperationInfo&, const std::string&) {
+    if (call.op != "置文件下载") return;
+    const std::string& url = call.args[0];
+    testing::WriteFileBytes(call.args[1],
+                            std::string(std::stoul(url.substr(url.rfind('-') + 1)), 'x'));
+  });
   testing::OnThreadsAtOnce(kThreads, [&](int t) {
     for (int m = 0; m < kMessagesEach; ++m) {
       // Built step by step: GCC 12 warns wrongly about "t" + std::to_string(t).
@@ -477,6 +451,7 @@ TEST_F(OptionsThroughDll, EightThreadsRecordEveryFileOnceOnALineOfItsOwn) {
     const std::string answered = lines[i][1] == Utf8("群聊") ? "fileId=" + id : id;
     EXPECT_EQ(lines[i][7], "http://files.example/" + answered);
     EXPECT_EQ(lines[i][6], id.substr(id.find('-') + 1));
+    EXPECT_EQ(lines[i][8], Utf8("已保存：" + lines[i][6] + " 字节"));
     names.insert(name);
   }
   EXPECT_EQ(names.size(), static_cast<std::size_t>(kThreads * kMessagesEach));
