@@ -33,13 +33,12 @@ TEST(RecordLine, NineCellsInUtf8) {
   entry.storedPath = "D:\\收到\\群123456\\合影.png";
   entry.size = "913";
   entry.url = "http://h/p?a=1,2";
-  entry.outcome = "已交框架下载";
+  entry.outcome = "已保存：913 字节";
   // The literals are GBK; every byte that is not ASCII must come out as UTF-8.
-  EXPECT_EQ(
-      RecordLine(entry),
-      GbkToUtf8(
-          "\"2026-12-31 23:59:59\",\"群聊\",\"123456\",\"30003\",\"合影.png\","
-          "\"D:\\收到\\群123456\\合影.png\",\"913\",\"http://h/p?a=1,2\",\"已交框架下载\"\r\n"));
+  EXPECT_EQ(RecordLine(entry),
+            GbkToUtf8("\"2026-12-31 23:59:59\",\"群聊\",\"123456\",\"30003\",\"合影.png\","
+                      "\"D:\\收到\\群123456\\合影.png\",\"913\",\"http://h/p?a=1,2\",\"已保存：913 "
+                      "字节\"\r\n"));
   entry.group = false;
   entry.storedPath.clear();
   EXPECT_TRUE(

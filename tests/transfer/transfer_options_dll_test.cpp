@@ -340,7 +340,7 @@ TEST_F(OptionsThroughDll, FreeSpaceFloorRefusesDownloads) {
   const auto lines = RecordLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[1][8].starts_with(Utf8("已过滤：磁盘剩余空间 "))) << lines[1][8];
-  EXPECT_EQ(lines[2][8], Utf8("已交框架下载"));
+  EXPECT_EQ(lines[2][8], Utf8("已保存：10 字节"));
 }
 
 // Named at the start, then ignored: the file is stored as if the setting were missing. A value
