@@ -41,7 +41,33 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// The smallest code point each sequence length may carry, so shorter forms are refused.
+constexpr char32_t kSmallestOfLength[] = {0, 0x80, 0x800, 0x10000};
+
 }  // namespace
+
+bool IsWellFormedUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const int extra = lead >= 0xF8   ? -1
+                      : lead >= 0xF0 ? 3
+                      : lead >= 0xE0 ? 2
+                      : lead >= 0xC0 ? 1
+                                     : -1;
+    if (extra < 0) return false;
+    const std::size_t start = i;
+    const char32_t cp = DecodeUtf8(text, i);
+    // A malformed sequence moves on by its lead byte alone.
+    if (i != start + 1 + static_cast<std::size_t>(extra)) return false;
+    if (cp < kSmallestOfLength[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+      return false;
+  }
+  return true;
+}
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;

@@ -11,4 +11,8 @@ namespace kestrave {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Whether `text` is well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates and nothing beyond U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text);
+
 }  // namespace kestrave

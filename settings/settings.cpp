@@ -2,46 +2,92 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "json/platform.h"
+
 namespace kestrave {
 namespace {
 
 constexpr char kSection[] = "系统配置";
-constexpr DWORD kValueBufferSize = 10240;
+// Far beyond any settings file; a larger one is read up to here.
+constexpr DWORD kLargestFile = 16u << 20;
 
-std::string ReadProfileValue(std::string_view settingsPath, std::string_view key,
-                             const char* defaultValue) {
-  if (IsBlank(settingsPath) || IsBlank(key)) return {};
-  const std::string path(settingsPath);
-  const std::string keyText(key);
-  std::string value(kValueBufferSize, '\0');
-  const DWORD length = GetPrivateProfileStringA(kSection, keyText.c_str(), defaultValue,
-                                                value.data(), kValueBufferSize, path.c_str());
-  value.resize(length);
-  return value;
+std::wstring WidePath(std::string_view path) {
+  const std::u16string wide = json::platform::GbkToUtf16(path);
+  return std::wstring(wide.begin(), wide.end());
 }
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == text.npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-// Keys compare without case, as the profile functions compare them.
-bool SameKey(std::string_view a, std::string_view b) {
-  return a == b || lstrcmpiA(std::string(a).c_str(), std::string(b).c_str()) == 0;
-}
-
-// The value as the profile read gives it: one pair of enclosing quotes (single or double)
-// dropped, and no longer than its buffer.
-std::string ValueOf(std::string_view stored) {
-  if (stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
-      stored.back() == stored.front()) {
-    stored = stored.substr(1, stored.size() - 2);
+// The file's bytes; an empty text for a missing file, none for one that cannot be read. Other
+// readers and a writer that replaces the file are let in while it is read.
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::string();
+    return std::nullopt;
   }
-  return std::string(stored.substr(0, kValueBufferSize - 1));
+  std::string bytes;
+  char block[16384];
+  DWORD read = 0;
+  bool ok = true;
+  while (bytes.size() < kLargestFile) {
+    if (!ReadFile(file, block, sizeof block, &read, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (read == 0) break;
+    bytes.append(block, read);
+  }
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  return bytes;
 }
+
+std::optional<IniText> ReadIniFile(std::string_view settingsPath) {
+  if (IsBlank(settingsPath)) return std::nullopt;
+  const std::optional<std::string> bytes = ReadFileBytes(WidePath(settingsPath));
+  if (!bytes) return std::nullopt;
+  return IniText(*bytes);
+}
+
+// Writes `bytes` to a new file beside `path`, flushed to disk, and puts it in the place of
+// `path`; a crash leaves either file whole. Replacing may briefly meet a reader that does not
+// share deletion (an editor, a scanner): a few tries are made.
+bool ReplaceFile(const std::wstring& path, const std::string& bytes) {
+  // Windows refuses to replace a read-only file, Wine does not: refused alike.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  static std::atomic<unsigned> counter{0};
+  const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(++counter) + L".tmp";
+  const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool complete =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && FlushFileBuffers(file);
+  CloseHandle(file);
+  bool replaced = false;
+  for (int attempt = 0; complete && !replaced && attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(20);
+    replaced = MoveFileExW(temporary.c_str(), path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    const DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+  }
+  if (!replaced) DeleteFileW(temporary.c_str());
+  return replaced;
+}
+
+// Writers of the settings file in this process take turns, so two edits never read the same
+// old file and the second never drops the first.
+std::mutex writeLock;
 
 }  // namespace
 
@@ -52,49 +98,39 @@ bool IsBlank(std::string_view text) {
   return true;
 }
 
-SettingsSection::SettingsSection(std::string_view settingsPath) {
-  if (IsBlank(settingsPath)) return;
-  const std::string path(settingsPath);
-  // A list that fills the buffer may have been cut: read again into a larger one.
-  for (DWORD size = 32768;; size *= 2) {
-    text_.assign(size, '\0');
-    const DWORD length = GetPrivateProfileSectionA(kSection, text_.data(), size, path.c_str());
-    if (length + 2 < size || size >= (1u << 24)) {
-      text_.resize(length);
-      text_.push_back('\0');
-      break;
-    }
-  }
-  for (std::size_t start = 0; start < text_.size();) {
-    const std::string_view entry(text_.data() + start);
-    if (!entry.empty()) entries_.push_back(entry);
-    start += entry.size() + 1;
-  }
+SettingsSection::SettingsSection(std::string_view settingsPath) : path_(settingsPath) {
+  if (std::optional<IniText> text = ReadIniFile(settingsPath)) text_ = std::move(*text);
 }
 
 std::string SettingsSection::Get(std::string_view key) const {
   if (IsBlank(key)) return {};
-  for (const std::string_view entry : entries_) {
-    const std::size_t equals = entry.find('=');
-    if (!SameKey(Trimmed(entry.substr(0, equals)), Trimmed(key))) continue;
-    return equals == entry.npos ? std::string() : ValueOf(Trimmed(entry.substr(equals + 1)));
-  }
-  return {};
+  return text_.Get(kSection, key).value_or("");
 }
 
 std::string ReadSetting(std::string_view settingsPath, std::string_view key) {
-  return ReadProfileValue(settingsPath, key, "");
+  return ReadSetting(settingsPath, key, "");
 }
 
 std::string ReadSetting(std::string_view settingsPath, std::string_view key,
                         std::string_view defaultValue) {
-  return ReadProfileValue(settingsPath, key, std::string(defaultValue).c_str());
+  if (IsBlank(settingsPath) || IsBlank(key)) return {};
+  const std::optional<IniText> text = ReadIniFile(settingsPath);
+  std::optional<std::string> value = text ? text->Get(kSection, key) : std::nullopt;
+  return value ? std::move(*value) : std::string(defaultValue);
 }
 
 bool WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value) {
   if (IsBlank(settingsPath) || IsBlank(key)) return false;
-  return WritePrivateProfileStringA(kSection, std::string(key).c_str(), std::string(value).c_str(),
-                                    std::string(settingsPath).c_str()) != FALSE;
+  const std::lock_guard lock(writeLock);
+  const std::wstring path = WidePath(settingsPath);
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) return false;
+  IniText text(*bytes);
+  text.Set(kSection, key, value);
+  const std::string changed = text.Bytes();
+  // Storing the value the file holds already changes nothing, so nothing is written.
+  if (changed == *bytes) return true;
+  return ReplaceFile(path, changed);
 }
 
 }  // namespace kestrave

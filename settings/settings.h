@@ -1,10 +1,14 @@
 // The plug-in's settings: section "系统配置" of the INI file at `settingsPath`, read from the file
-// on every use so that an edit in the settings window counts from the next message on.
+// on every use so that an edit in the settings window counts from the next message on. The file
+// is read and written by the plug-in itself (IniText), in the encoding it was saved in: GBK,
+// UTF-8 with or without a byte-order mark, or UTF-16 LE with one; the values are GBK texts.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "settings/ini_text.h"
 
 namespace kestrave {
 
@@ -22,9 +26,9 @@ inline constexpr std::string_view kLinkReplyKey = "是否开启返回文件链�
 // key or directory names nothing.
 bool IsBlank(std::string_view text);
 
-// The stored value, trimmed and unquoted as the profile functions do; the empty text when the
-// key is missing. An empty path (before the host has named the data directory) or key reads as
-// the empty text without touching any file.
+// The stored value, trimmed and unquoted as the profile functions do (IniText::Get); the empty
+// text when the key is missing. An empty path (before the host has named the data directory) or key
+// reads as the empty text without touching any file.
 std::string ReadSetting(std::string_view settingsPath, std::string_view key);
 // As above, with `defaultValue` for a missing key, section or file.
 std::string ReadSetting(std::string_view settingsPath, std::string_view key,
@@ -39,14 +43,22 @@ class SettingsSection {
   explicit SettingsSection(std::string_view settingsPath);
   std::string Get(std::string_view key) const;
 
+  // The path the section was read from.
+  const std::string& Path() const { return path_; }
+  // The file's text as read: its encoding, and whether it mixes encodings.
+  const IniText& Text() const { return text_; }
+
  private:
-  // The keys and values as the profile function lists them, "key=value" each.
-  std::vector<std::string_view> entries_;
-  std::vector<char> text_;
+  std::string path_;
+  IniText text_;
 };
 
-// Stores `value` under `key`, creating file and section as needed; true when the system stored
-// it. An empty path or key writes nothing and counts as refused.
+// Stores `value` under `key`, creating file and section as needed, in the file's encoding (a new
+// file is GBK); true when it was stored. The key's line is replaced, or one is added to the
+// section; every other byte of the file stays. Writers in the process take turns, and the file
+// is replaced whole by a complete copy, so a crash mid-write leaves the old file or the new one.
+// An empty path or key writes nothing and counts as refused; so does a file that exists but
+// cannot be read.
 bool WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value);
 
 }  // namespace kestrave

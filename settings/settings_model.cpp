@@ -76,7 +76,7 @@ SettingsShown SettingsModel::Open() {
     if (unreadableAtOpening_[i]) shown.marks[i] = kUnreadableUnchanged;
   }
   opened_ = shown.texts;
-  shown.directoryCue = DirectoryOfSetting("");
+  shown.directoryCue = DirectoryOfSetting("", path_);
   shown.linkSetting = ReadSetting(path_, kLinkReplyKey, "否");
   shown.linkMarks = {shown.linkSetting == "是", shown.linkSetting == "否"};
   foldersAtOpening_ = ReadSetting(path_, kFolderRuleKey);

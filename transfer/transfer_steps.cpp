@@ -9,7 +9,7 @@
 namespace kestrave {
 
 std::string ReadDirectorySetting(const SettingsSection& settings) {
-  return DirectoryOfSetting(settings.Get(kDirectoryKey));
+  return DirectoryOfSetting(settings.Get(kDirectoryKey), settings.Path());
 }
 
 ParsedOptions ReadTransferOptions(const SettingsSection& settings) {
@@ -44,7 +44,8 @@ SavePathChoice DownloadUnderSaveName(const HostApi& api, const std::string& url,
                                      bool makeFolder) {
   SavePathChoice choice = ChooseSavePath(url, folder, name, makeFolder);
   if (const auto* reason = std::get_if<NotStoredReason>(&choice)) {
-    api.Log(NotStoredLogLine(name, *reason));
+    const bool folderNamed = *reason == NotStoredReason::kFolderNotMade;
+    api.Log(NotStoredLogLine(name, *reason) + (folderNamed ? "“" + folder + "”" : ""));
   } else {
     api.SetFileDownload(url, std::get<std::string>(choice));
   }

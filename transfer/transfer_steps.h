@@ -12,7 +12,7 @@
 namespace kestrave {
 
 // The directory setting "自定义目录" names (DirectoryOfSetting: the desktop folder when it is
-// missing or blank). The setting itself is left as it is.
+// unset, a relative one inside the data folder). The setting itself is left as it is.
 std::string ReadDirectorySetting(const SettingsSection& settings);
 
 // The options beyond the five settings, with the values that could not be read.

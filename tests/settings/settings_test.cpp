@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/host/temp_directory.h"
+#include "tests/host/threads_at_once.h"
 #include "transfer/account_number.h"
 
 namespace kestrave {
@@ -133,6 +134,65 @@ TEST_F(SettingsFile, WriteTellsWhetherTheValueWasStored) {
   EXPECT_FALSE(WriteSetting(directory_.path() + "missing\\" + std::string(kSettingsFileName),
                             "通知群", "2"));
   EXPECT_EQ(ReadSetting(path_, "通知群"), "1");
+}
+
+// The number of files in the test's directory: a write leaves no temporary file behind.
+std::ptrdiff_t FileCount(const std::string& directory) {
+  return std::distance(std::filesystem::directory_iterator(directory), {});
+}
+
+// Bytes of a file in UTF-8 or UTF-16 LE, from literals of those encodings.
+std::string Bytes(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+std::string Bytes(std::wstring_view text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+// Through the system's file functions: a UTF-8 file stays UTF-8 (with its byte-order mark, or
+// without), a UTF-16 file stays UTF-16, and only the written line changes.
+TEST_F(SettingsFile, WritesKeepTheFilesEncodingOnDisk) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"UTF-8", Bytes(u8"[系统配置]\n私聊机器人=1\n"),
+       Bytes(u8"[系统配置]\n私聊机器人=10001\n自定义目录=D:\\收\n")},
+      {"UTF-8 with byte-order mark", Bytes(u8"\uFEFF[系统配置]\n私聊机器人=1\n"),
+       Bytes(u8"\uFEFF[系统配置]\n私聊机器人=10001\n自定义目录=D:\\收\n")},
+      {"UTF-16 LE", Bytes(L"\uFEFF[系统配置]\r\n私聊机器人=1\r\n"),
+       Bytes(L"\uFEFF[系统配置]\r\n私聊机器人=10001\r\n自定义目录=D:\\收\r\n")},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(path_, c.before);
+    EXPECT_TRUE(WriteSetting(path_, "私聊机器人", "10001")) << c.what;
+    EXPECT_TRUE(WriteSetting(path_, "自定义目录", "D:\\收")) << c.what;
+    EXPECT_EQ(ReadFileBytes(path_), c.after) << c.what;
+    EXPECT_EQ(ReadSetting(path_, "自定义目录"), "D:\\收") << c.what;
+    EXPECT_EQ(FileCount(directory_.path()), 1);
+  }
+}
+
+// Writers on many threads at once (the window and a second window, say) lose no write.
+TEST_F(SettingsFile, ConcurrentWritersLoseNoWrite) {
+  constexpr int kThreads = 8, kWrites = 20;
+  testing::OnThreadsAtOnce(kThreads, [&](int t) {
+    for (int i = 1; i <= kWrites; ++i)
+      EXPECT_TRUE(WriteSetting(path_, "键" + std::to_string(t), std::to_string(i)));
+  });
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(ReadSetting(path_, "键" + std::to_string(t)), std::to_string(kWrites));
+  EXPECT_EQ(FileCount(directory_.path()), 1);
+}
+
+// A read-only file is refused whole: it keeps its bytes and no temporary file stays.
+TEST_F(SettingsFile, ReadOnlyFileIsLeftAsItIs) {
+  WriteFileBytes(path_, "[系统配置]\r\n通知群=1\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WriteSetting(path_, "通知群", "2"));
+  EXPECT_EQ(ReadFileBytes(path_), "[系统配置]\r\n通知群=1\r\n");
+  EXPECT_EQ(FileCount(directory_.path()), 1);
+  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

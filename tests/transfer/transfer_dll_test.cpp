@@ -170,9 +170,10 @@ TEST_F(TransferThroughDll, PrivateSettingsDecideWhetherAndWhere) {
        {{"私聊机器人", "10001"}, {"自定义目录", "\"  \t \""}},
        {fetch, Download(kUrl, onDesktop)}},
       {"directory missing", {{"私聊机器人", "10001"}}, {fetch, Download(kUrl, onDesktop)}},
-      {"directory the drive's root",
+      // What an empty box of an earlier settings window stored: no choice of the drive's root.
+      {"directory a lone backslash",
        {{"私聊机器人", "10001"}, {"自定义目录", "\\"}},
-       {fetch, Download(kUrl, "\\报告.docx")}},
+       {fetch, Download(kUrl, onDesktop)}},
       {"link off",
        {{"私聊机器人", "10001"}, {"自定义目录", "C:\\in"}, {"是否开启返回文件链接", "否"}},
        {fetch, Download(kUrl, "C:\\in\\报告.docx")}},
