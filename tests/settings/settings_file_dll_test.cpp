@@ -106,7 +106,8 @@ TEST_F(SettingsFileThroughDll, EachEncodingIsReadAsSaved) {
     const std::vector<std::string> logs = Start(bytes);
     ASSERT_EQ(logs.size(), 1u) << c.named;
     EXPECT_TRUE(logs[0].starts_with("文件保存目录：" + directory + "\\；")) << logs[0];
-    EXPECT_TRUE(logs[0].ends_with(std::string("失败时回复：否") + c.named)) << logs[0];
+    const std::size_t named = logs[0].find("；设置文件编码：");
+    EXPECT_EQ(named == std::string::npos ? "" : logs[0].substr(named), c.named) << logs[0];
     EXPECT_EQ(PrivatePath(), directory + "\\报告.docx") << c.named;
     EXPECT_EQ(GroupPath(), directory + "\\合影.png") << c.named;
     EXPECT_EQ(testing::ReadFileBytes(host_.SettingsFile()), bytes) << c.named;
