@@ -53,6 +53,29 @@ std::optional<std::uint64_t> ReadMegabytes(std::string_view text) {
   return megabytes * kMegabyte + millionths * kMegabyte / 1000000;
 }
 
+bool EndsWithNoCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  text.remove_prefix(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(text[i]) != lower(ending[i])) return false;
+  }
+  return true;
+}
+
+// The number of a size written with its unit, as operators write it: "100M", "100MB",
+// "100 mb", "1.5MB" and "100兆" all give their number; a text without a unit is kept whole.
+std::string_view WithoutUnit(std::string_view text) {
+  for (const std::string_view unit : {"兆", "mb", "m"}) {
+    if (!EndsWithNoCase(text, unit)) continue;
+    text.remove_suffix(unit.size());
+    while (text.ends_with(' ') || text.ends_with('\t') || text.ends_with("　"))
+      text.remove_suffix(text.ends_with("　") ? 2 : 1);
+    break;
+  }
+  return text;
+}
+
 std::optional<std::string> ReadExtension(std::string_view entry) {
   if (entry.starts_with("*.")) entry.remove_prefix(2);
   if (entry.starts_with('.')) entry.remove_prefix(1);
@@ -64,12 +87,15 @@ std::optional<std::string> ReadExtension(std::string_view entry) {
   return FoldedFileName(entry);
 }
 
-std::optional<std::vector<std::string>> ReadExtensions(std::string_view text) {
+// Each item of the list on its own: the readable ones are kept, each other one is named.
+std::vector<std::string> ReadExtensions(ParsedOptions& parsed, std::string_view text) {
   std::vector<std::string> extensions;
   for (const std::string_view item : ListItems(text)) {
-    std::optional<std::string> extension = ReadExtension(item);
-    if (!extension) return std::nullopt;
-    extensions.push_back(std::move(*extension));
+    if (std::optional<std::string> extension = ReadExtension(item)) {
+      extensions.push_back(std::move(*extension));
+    } else {
+      parsed.unreadable.push_back({kIgnoredExtensionsKey, std::string(item)});
+    }
   }
   return extensions;
 }
@@ -95,11 +121,11 @@ ParsedOptions ParseTransferOptions(const OptionTexts& t) {
   Take(parsed, kFolderRuleKey, t.folders, ReadFolderRule, o.folders);
   Take(parsed, kRecordKey, t.record, ReadSwitch, o.record);
   const auto megabytes = [](std::string_view text) {
-    return text.empty() ? std::optional<std::uint64_t>(0) : ReadMegabytes(text);
+    return text.empty() ? std::optional<std::uint64_t>(0) : ReadMegabytes(WithoutUnit(text));
   };
   Take(parsed, kLargestFileKey, t.largest, megabytes, o.largestBytes);
   if (o.largestBytes != 0) o.largestText = t.largest;
-  Take(parsed, kIgnoredExtensionsKey, t.ignoredExtensions, ReadExtensions, o.ignoredExtensions);
+  o.ignoredExtensions = ReadExtensions(parsed, t.ignoredExtensions);
   Take(parsed, kReplyOnFailureKey, t.replyOnFailure, ReadSwitch, o.replyOnFailure);
   Take(parsed, kLeastFreeSpaceKey, t.leastFree, megabytes, o.leastFreeBytes);
   if (o.leastFreeBytes != 0) o.leastFreeText = t.leastFree;

@@ -64,8 +64,10 @@ struct ParsedOptions {
 };
 
 // "是" turns a switch on; empty and "否" leave it off. A size is a decimal number of megabytes
-// of 1,048,576 bytes ("0.5" allowed). Extensions are separated by commas, semicolons, "、" or
-// blanks (full-width forms too), each with or without a leading "." or "*.".
+// of 1,048,576 bytes ("0.5" allowed), with or without the unit: "M", "MB" (either case) or
+// "兆", blanks allowed before it. Extensions are separated by commas, semicolons, "、" or
+// blanks (full-width forms too), each with or without a leading "." or "*."; each item is read
+// on its own, an item that names no extension is named as unreadable and the others are kept.
 ParsedOptions ParseTransferOptions(const OptionTexts& texts);
 
 // The active options as the start log shows them, e.g. "分目录方式：按月；记录文件：否；…".

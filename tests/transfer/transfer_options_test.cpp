@@ -51,7 +51,20 @@ TEST(TransferOptions, FolderRules) {
 
 TEST(TransferOptions, LimitsInMegabytes) {
   const std::pair<const char*, std::uint64_t> cases[] = {
-      {"", 0}, {"0", 0}, {"1", 1048576}, {"0.5", 524288}, {"2.25", 2359296}, {"007", 7340032},
+      {"", 0},
+      {"0", 0},
+      {"1", 1048576},
+      {"0.5", 524288},
+      {"2.25", 2359296},
+      {"007", 7340032},
+      {"100M", 104857600},
+      {"100MB", 104857600},
+      {"100 MB", 104857600},
+      {"100mb", 104857600},
+      {"1.5MB", 1572864},
+      {"1.5 m", 1572864},
+      {"100兆", 104857600},
+      {"0.5　兆", 524288},
   };
   for (const auto& [text, bytes] : cases) {
     OptionTexts texts;
@@ -78,7 +91,9 @@ TEST(TransferOptions, ValuesThatCannotBeReadAreNamedAndIgnored) {
       {{"", "", "1.", "", ""}, kLargestFileKey, "1."},
       {{"", "", "1e3", "", ""}, kLargestFileKey, "1e3"},
       {{"", "", "99999999999999", "", ""}, kLargestFileKey, "99999999999999"},
-      {{"", "", "", "exe,a/b", ""}, kIgnoredExtensionsKey, "exe,a/b"},
+      {{"", "", "MB", "", ""}, kLargestFileKey, "MB"},
+      {{"", "", "100 KB", "", ""}, kLargestFileKey, "100 KB"},
+      {{"", "", "100MBM", "", ""}, kLargestFileKey, "100MBM"},
       {{"", "", "", "*", ""}, kIgnoredExtensionsKey, "*"},
       {{"", "", "", "", "1"}, kReplyOnFailureKey, "1"},
       {{"", "", "", "", "", "两千"}, kLeastFreeSpaceKey, "两千"},
@@ -90,6 +105,29 @@ TEST(TransferOptions, ValuesThatCannotBeReadAreNamedAndIgnored) {
   }
   EXPECT_EQ(DescribeUnreadable({kLargestFileKey, "十"}),
             "设置“最大文件大小MB”的值“十”无法识别，已忽略");
+}
+
+// An item that names no extension is named alone; the items around it still filter.
+TEST(TransferOptions, ExtensionItemsAreReadEachOnItsOwn) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> kept;
+    std::vector<std::string> unreadable;
+  };
+  const Case cases[] = {
+      {"exe, *.apk|bat", {"exe"}, {"*.apk|bat"}},
+      {".EXE;*.Mp4、a/b *", {"exe", "mp4"}, {"a/b", "*"}},
+      {"<>", {}, {"<>"}},
+  };
+  for (const Case& c : cases) {
+    OptionTexts texts;
+    texts.ignoredExtensions = c.text;
+    const ParsedOptions parsed = ParseTransferOptions(texts);
+    EXPECT_EQ(parsed.options.ignoredExtensions, c.kept) << c.text;
+    std::vector<UnreadableSetting> named;
+    for (const std::string& item : c.unreadable) named.push_back({kIgnoredExtensionsKey, item});
+    EXPECT_EQ(parsed.unreadable, named) << c.text;
+  }
 }
 
 }  // namespace
