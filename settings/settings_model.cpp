@@ -126,7 +126,7 @@ bool SettingsModel::Save(const SettingsTexts& texts) const {
 }
 
 std::string SettingsModel::FolderToOpen(std::string_view text) const {
-  const std::string folder = DirectoryOfSetting(text);
+  const std::string folder = DirectoryOfSetting(text, path_);
   const std::u16string wide = json::platform::GbkToUtf16(folder);
   const auto* path = reinterpret_cast<const wchar_t*>(wide.c_str());
   const int made = SHCreateDirectoryExW(nullptr, path, nullptr);
