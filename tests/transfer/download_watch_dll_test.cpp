@@ -221,6 +221,17 @@ TEST_F(DownloadsWatched, DownloadsAwaitedAtTheEndAreRecordedAsTheyAre) {
   EXPECT_EQ(OutcomeOf("again.txt"), Utf8("已保存：2 字节"));
 }
 
+// The watch holds 10,000 files at the most: one more is recorded at once as handed over.
+TEST_F(DownloadsWatched, FileBeyondTheWatchedOnesIsRecordedAsHandedOver) {
+  const auto record = PrivateMessage(kFriend, kRobot, "[file,fileId=/w,fileName=w.txt,fileSize=1]");
+  for (int i = 0; i < 10000; ++i) host_.OnPrivate(record.bytes);
+  EXPECT_TRUE(RecordRows().empty());
+  Deliver("one more.txt", "1");
+  EXPECT_EQ(OutcomeOf("one more.txt"), Utf8("已交框架下载（等待确认的文件太多，没有查看）"));
+  host_.AppEnd();
+  EXPECT_EQ(RecordRows().size(), 10001u);
+}
+
 // A record a spreadsheet holds open (shared for reading only) or another program holds without
 // sharing for a while (a lock or a read-only file fails the same append, but Wine run as root
 // lets both through): its rows wait in memory and land in order with the first row that can be
