@@ -120,6 +120,14 @@ ChildRun RunChild(const std::vector<std::wstring>& args, DWORD timeoutMs) {
     Read(text.substr(start, end - start), run);
     start = end + 1;
   }
+  // A process that ended with no code of hostsim's (0 to 3) and before it could say why (a stack
+  // too broken for the fault's report) is a fault all the same.
+  if (!run.fault && !run.timedOut && (run.exitCode < 0 || run.exitCode > 3)) {
+    Fault f;
+    f.what =
+        Cat("the run ended with exit code ", std::to_string(run.exitCode), " without a fault line");
+    run.fault = std::move(f);
+  }
   return run;
 }
 
