@@ -3,7 +3,9 @@
 // writes through a null pointer, "refs" reads what the host stores into by-reference
 // arguments and sends it back, "ask" sends back the host's answer of "取好友在线状态", anything
 // else gets "pong"; "sleep" holds the host's thread for 300 ms first and "leak" loses a block
-// of 256 bytes first. With PROBE_START_FAULT set in the environment its start-up throws.
+// of 256 bytes first; "get URL" has the host download URL into "same.txt" of its data
+// directory, whatever was downloaded there before. With PROBE_START_FAULT set in the environment
+// its start-up throws.
 #include <windows.h>
 
 #include <cstdint>
@@ -63,7 +65,9 @@ void Answer(const char* text, std::int64_t robot, std::int64_t from) {
   if (said == "sleep") Sleep(300);
   if (said == "leak") lost = new char[256];
   const HostApi& api = Module().hostApi;
-  if (said == "refs") {
+  if (said.starts_with("get ")) {
+    api.SetFileDownload(std::string(said.substr(4)), api.GetPluginDataDirectory() + "same.txt");
+  } else if (said == "refs") {
     SendReferences(api, robot, from);
   } else if (said == "ask") {
     api.SendFriendMessage(robot, from, api.GetFriendOnlineStatus(robot, from));
