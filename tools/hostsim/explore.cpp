@@ -293,7 +293,8 @@ void Explorer::ReduceAnswers(std::vector<ExploredEvent>& events) {
   }
 }
 
-// Each text is cut to the shortest head that still faults, found by halving.
+// Each text is cut to the shortest head that still faults, found by halving, and then made
+// plain letters of the same length when that faults as well, so the scenario reads easily.
 void Explorer::ReduceTexts(std::vector<ExploredEvent>& events) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     for (std::size_t k = 0; k < events[i].Texts().size() && !OverTime(); ++k) {
@@ -313,6 +314,12 @@ void Explorer::ReduceTexts(std::vector<ExploredEvent>& events) {
         }
       }
       events = cut(high);
+      std::vector<ExploredEvent> plain = events;
+      std::string& text = *plain[i].Texts()[k];
+      if (text.find_first_not_of('a') != std::string::npos && !OverTime()) {
+        text.assign(text.size(), 'a');
+        if (StillFaults(plain)) events = std::move(plain);
+      }
     }
   }
 }
