@@ -145,7 +145,7 @@ class TapeSink : protected Scanner {
     if (n <= kInlineUnits) {
       const TapeCell inlined = InlineCell(kString, units, static_cast<std::uint32_t>(n));
       print = inlined.head * 0x9E3779B97F4A7C15ull ^ inlined.body * 0xC2B2AE3D27D4EB4Full;
-      if (!Push(inlined.head, inlined.body)) return false;
+      if (!PushCell(inlined)) return false;
     } else {
       std::uint64_t first, last;
       std::memcpy(&first, units, sizeof first);
@@ -199,9 +199,11 @@ class TapeSink : protected Scanner {
   std::uint32_t Depth() const { return static_cast<std::uint32_t>(frames_.Size()); }
 
  private:
-  bool Push(std::uint64_t head, std::uint64_t body) {
+  bool Push(std::uint64_t head, std::uint64_t body) { return PushCell({head, body}); }
+  // Cells are copied as bytes: the units of an inline text are read as UTF-16 units elsewhere.
+  bool PushCell(const TapeCell& cell) {
     if (cellCount_ == cellRoom_ && !MoreCells()) return false;
-    cells_[cellCount_++] = {head, body};
+    std::memcpy(&cells_[cellCount_++], &cell, sizeof cell);
     return true;
   }
   static std::size_t CellBytes(std::uint32_t cells) {
@@ -227,8 +229,7 @@ class TapeSink : protected Scanner {
       used_ = at + n;
       return true;
     }
-    const TapeCell cell = InlineCell(kind, units, n);
-    return Push(cell.head, cell.body);
+    return PushCell(InlineCell(kind, units, n));
   }
   // The cell of a text of up to seven units, the units beyond it zero (eight may be read).
   static TapeCell InlineCell(std::int32_t kind, const char16_t* units, std::uint32_t n) {
