@@ -27,8 +27,8 @@ class JsonNode::Guard {
 
 namespace detail {
 
-// A GBK argument in UTF-16 for the time of a call; short texts (paths, keys) are widened into
-// a buffer of its own without touching the heap, long ones (a text to parse) into a span (kept
+// A GBK argument in UTF-16 for the time of a call; short texts (paths, keys, answers) are widened
+// into a buffer of its own without touching the heap, long ones (a text to parse) into a span (kept
 // for the next call, as a parse's blocks are), the others into a string.
 class WideArg {
  public:
@@ -56,7 +56,7 @@ class WideArg {
   operator std::u16string_view() const { return view_; }
 
  private:
-  static constexpr std::size_t kLocal = 64;
+  static constexpr std::size_t kLocal = 512;
   char16_t local_[kLocal];
   Span* span_ = nullptr;
   std::u16string spill_;

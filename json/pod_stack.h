@@ -1,14 +1,16 @@
 // A growable stack of trivially copyable items on the C heap that reports failure instead of
-// throwing, for the loops that walk trees of any depth without recursion.
+// throwing, for the loops that walk trees of any depth without recursion. The first Inline items
+// live inside the stack itself, so a short walk touches no heap.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 namespace kestrave::json::detail {
 
-template <typename T>
+template <typename T, std::size_t Inline = 0>
 class PodStack {
   static_assert(std::is_trivially_copyable_v<T>);
 
@@ -16,12 +18,18 @@ class PodStack {
   PodStack() = default;
   PodStack(const PodStack&) = delete;
   PodStack& operator=(const PodStack&) = delete;
-  ~PodStack() { std::free(items_); }
+  ~PodStack() {
+    if (OnHeap()) std::free(items_);
+  }
 
   bool Reserve(std::size_t capacity) {
     if (capacity <= capacity_) return true;
-    void* grown = std::realloc(items_, capacity * sizeof(T));
+    void* grown =
+        OnHeap() ? std::realloc(items_, capacity * sizeof(T)) : std::malloc(capacity * sizeof(T));
     if (!grown) return false;
+    if constexpr (Inline > 0) {
+      if (!OnHeap()) std::memcpy(grown, local_, count_ * sizeof(T));
+    }
     items_ = static_cast<T*>(grown);
     capacity_ = capacity;
     return true;
@@ -40,9 +48,13 @@ class PodStack {
   void Truncate(std::size_t count) { count_ = count; }
 
  private:
-  T* items_ = nullptr;
+  T* Local() { return Inline ? reinterpret_cast<T*>(local_) : nullptr; }
+  bool OnHeap() { return items_ != Local(); }
+
+  alignas(T) unsigned char local_[Inline ? Inline * sizeof(T) : 1];
+  T* items_ = Local();
   std::size_t count_ = 0;
-  std::size_t capacity_ = 0;
+  std::size_t capacity_ = Inline;
 };
 
 }  // namespace kestrave::json::detail

@@ -30,39 +30,41 @@ struct TapeFrame {
 };
 
 // A block of a bound, to be cut to the size used: a large one is a span block of the arena
-// (written into pages an earlier parse wrote when its span was kept) and is cut in place, a small
-// one comes from the C heap and is copied into an exact block of the arena.
+// (written into pages an earlier parse wrote when its span was kept) and is cut in place; a small
+// one is the caller's buffer when it fits, else comes from the C heap, and is copied into an exact
+// block of the arena.
 class BoundBlock {
  public:
   // commit: the bytes usable at first (all of them for a small block); Room tells how many.
-  bool Make(Arena* arena, std::size_t bound, std::size_t commit) {
+  bool Make(Arena* arena, std::size_t bound, std::size_t commit, void* local, std::size_t room) {
     bound_ = bound;
-    large_ = bound > Arena::kLargeAbove;
-    memory_ = large_ ? arena->AllocateSpanBlock(bound, commit < bound ? commit : bound)
-                     : std::malloc(bound);
+    from_ = bound > Arena::kLargeAbove ? kSpan : bound <= room ? kLocal : kHeap;
+    memory_ = from_ == kSpan   ? arena->AllocateSpanBlock(bound, commit < bound ? commit : bound)
+              : from_ == kHeap ? std::malloc(bound)
+                               : local;
     return memory_ != nullptr;
   }
   // The block gone; a span block is kept with the pages of its first written bytes committed.
   void Release(Arena* arena, std::size_t written) {
-    if (large_) {
+    if (from_ == kSpan) {
       arena->TrimSpanBlock(memory_, written);
       arena->Free(memory_, bound_);
-    } else {
+    } else if (from_ == kHeap) {
       std::free(memory_);
     }
     memory_ = nullptr;
   }
   void* Memory() const { return memory_; }
-  std::size_t Room() const { return large_ ? Arena::SpanBlockRoom(memory_) : bound_; }
+  std::size_t Room() const { return from_ == kSpan ? Arena::SpanBlockRoom(memory_) : bound_; }
   // Room made at least bytes (at most the bound); false when the system refuses.
   bool Grow(Arena* arena, std::size_t bytes) {
-    return large_ && arena->CommitSpanBlock(memory_, bytes < bound_ ? bytes : bound_);
+    return from_ == kSpan && arena->CommitSpanBlock(memory_, bytes < bound_ ? bytes : bound_);
   }
   // The first bytes of the block as a block of the arena of their size (the bound's block is
   // gone then); nullptr when memory runs out, the bound's block staying.
   void* Cut(Arena* arena, std::size_t bytes) {
     void* cut = nullptr;
-    if (large_ && bytes > Arena::kLargeAbove) {
+    if (from_ == kSpan && bytes > Arena::kLargeAbove) {
       arena->TrimSpanBlock(memory_, bytes);
       cut = memory_;
       memory_ = nullptr;
@@ -75,9 +77,10 @@ class BoundBlock {
   }
 
  private:
+  enum From { kLocal, kHeap, kSpan };
   void* memory_ = nullptr;
   std::size_t bound_ = 0;
-  bool large_ = false;
+  From from_ = kLocal;
 };
 
 struct KeyMark {
@@ -109,14 +112,15 @@ class TapeSink : protected Scanner {
     // block as the cells need it.
     cellBound_ = static_cast<std::uint32_t>(length_) / 2 + 2;
     const std::size_t textBound = (length_ + 16u) * sizeof(char16_t);
-    if (!cellBlock_.Make(arena_, CellBytes(cellBound_), GrownSpanSize(0)) ||
-        !textBlock_.Make(arena_, textBound, textBound)) {
+    if (!cellBlock_.Make(arena_, CellBytes(cellBound_), GrownSpanSize(0), localCells_,
+                         sizeof localCells_) ||
+        !textBlock_.Make(arena_, textBound, textBound, localTexts_, sizeof localTexts_)) {
       return false;
     }
     SetCellRoom();
     cells_ = TapeCells(static_cast<Tape*>(cellBlock_.Memory()));
     texts_ = static_cast<char16_t*>(textBlock_.Memory());
-    return frames_.Reserve(64) && keys_.Reserve(256);
+    return true;
   }
   // Gives the target the tape's root (cleared by the caller already).
   bool Finish();
@@ -318,15 +322,19 @@ class TapeSink : protected Scanner {
   std::int32_t options_;
   BoundBlock cellBlock_;
   BoundBlock textBlock_;
+  // The blocks of a short text (an answer of the host) on the stack: no heap for them.
+  static constexpr std::size_t kLocalUnits = 512;
+  alignas(16) unsigned char localCells_[sizeof(Tape) + (kLocalUnits / 2 + 2) * sizeof(TapeCell)];
+  alignas(16) unsigned char localTexts_[(kLocalUnits + 16) * sizeof(char16_t)];
   TapeCell* cells_ = nullptr;
   std::uint32_t cellCount_ = 0;
   std::uint32_t cellRoom_ = 0;   // cells usable now
   std::uint32_t cellBound_ = 0;  // cells the text can need at most
   char16_t* texts_ = nullptr;
   std::size_t used_ = 0;
-  PodStack<TapeFrame> frames_;
+  PodStack<TapeFrame, 16> frames_;
   TapeFrame* top_ = nullptr;  // the frame on top of frames_
-  PodStack<KeyMark> keys_;
+  PodStack<KeyMark, 32> keys_;
   PodStack<std::uint32_t> slots_;  // the table of NoKeyTwice
 };
 
