@@ -55,6 +55,26 @@ std::string NarrowTextOf(const ValueNode* node, bool numbersOnly) {
   }
 }
 
+// The text of a scalar's cell, as TextOf gives it for the node the cell unfolds to: a string's
+// and a literal's units as they are, a packed number and a boolean through a node of the value.
+template <typename Text, typename OfNode, typename OfUnits>
+Text CellTextOf(const TapeLeaf& leaf, OfNode ofNode, OfUnits ofUnits) {
+  const TapeCell* cell = leaf.cell;
+  if (!cell) return {};
+  const std::int32_t kind = CellKind(cell);
+  if (kind == kString || ((kind == kDouble || kind == kInteger) && !(cell->head & kInlineText))) {
+    return ofUnits(CellText(cell, leaf.texts));
+  }
+  ValueNode scalar{};
+  SetKind(&scalar, kind);
+  if (kind == kBoolean) {
+    scalar.value.flag = static_cast<std::int32_t>(cell->head >> 8 & 1);
+  } else {
+    scalar.value.bits = cell->body;
+  }
+  return ofNode(&scalar, false);
+}
+
 // Makes the path, then puts a new node of the kind under the key: appended, or a new key
 // inserted at position.
 ValueNode* NewMemberAt(ValueNode* base, Arena* arena, std::u16string_view path, bool append,
@@ -368,12 +388,19 @@ std::string JsonNode::GetNumberTextA(std::string_view path) const {
 
 std::u16string JsonNode::GetTextW(std::u16string_view path) const {
   Guard hold(*this);
-  return TextOf(ReadAt(node_, path), false);
+  TapeLeaf leaf;
+  if (const ValueNode* node = ReadAt(node_, path, nullptr, &leaf)) return TextOf(node, false);
+  return CellTextOf<std::u16string>(
+      leaf, TextOf, [](std::u16string_view units) { return std::u16string(units); });
 }
 
 std::string JsonNode::GetTextA(std::string_view path) const {
   Guard hold(*this);
-  return NarrowTextOf(ReadAt(node_, Wide(path)), false);
+  TapeLeaf leaf;
+  if (const ValueNode* node = ReadAt(node_, Wide(path), nullptr, &leaf)) {
+    return NarrowTextOf(node, false);
+  }
+  return CellTextOf<std::string>(leaf, NarrowTextOf, Narrow);
 }
 
 bool JsonNode::GetBoolW(std::u16string_view path) const {

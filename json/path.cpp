@@ -94,20 +94,34 @@ bool PathReader::Next(PathSegment* segment) {
   return false;
 }
 
-ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments) {
+ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments, TapeLeaf* leaf) {
   if (segments) *segments = 0;
+  if (leaf) *leaf = {};
   ValueNode* node = start;
   PathReader reader(path);
-  PathSegment segment;
-  while (reader.Next(&segment)) {
+  PathSegment segment, next;
+  for (bool more = reader.Next(&segment); more; segment = next) {
+    more = reader.Next(&next);
     if (segments) ++*segments;
     if (!node) continue;
     if (segment.isIndex) {
       node =
           (Kind(node) == kArray || Kind(node) == kObject) ? ChildAt(node, segment.index) : nullptr;
-    } else {
-      node = Kind(node) == kObject ? FindMember(TableOf(node), MakeKey(segment.key)) : nullptr;
+      continue;
     }
+    if (Kind(node) != kObject) {
+      node = nullptr;
+      continue;
+    }
+    if (leaf && !more && IsLazy(node) &&
+        ContainerCount(LazyCell(node)) <= static_cast<std::uint32_t>(kSmallObject)) {
+      const TapeCell* cell = MemberCell(LazyCell(node), segment.key);
+      if (!cell || CellKind(cell) < kArray) {
+        *leaf = {cell, TapeOf(LazyCell(node))->texts};
+        return nullptr;
+      }
+    }
+    node = FindMember(TableOf(node), MakeKey(segment.key));
   }
   return node;
 }

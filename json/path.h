@@ -41,12 +41,24 @@ class PathReader {
   bool done_ = false;
 };
 
+struct TapeCell;
+
+// A scalar read from a tape: its cell and the tape's text area.
+struct TapeLeaf {
+  const TapeCell* cell = nullptr;
+  const char16_t* texts = nullptr;
+};
+
 // Follows a path without changing anything; nullptr when it cannot be followed. segments, when
-// given, receives the number of segments the path had.
-ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments = nullptr);
+// given, receives the number of segments the path had. leaf, when given, receives a
+// scalar the path ends at when its last step is a member of a small lazy object, which is then
+// read from the tape instead of being unfolded (nullptr is returned then).
+ValueNode* ReadPath(ValueNode* start, std::u16string_view path, int* segments = nullptr,
+                    TapeLeaf* leaf = nullptr);
 // The same from a handle's node, which may be none.
-inline ValueNode* ReadAt(ValueNode* start, std::u16string_view path, int* segments = nullptr) {
-  return start ? ReadPath(start, path, segments) : nullptr;
+inline ValueNode* ReadAt(ValueNode* start, std::u16string_view path, int* segments = nullptr,
+                         TapeLeaf* leaf = nullptr) {
+  return start ? ReadPath(start, path, segments, leaf) : nullptr;
 }
 // Follows a path, making what is missing; nullptr only when memory runs out.
 ValueNode* MakePath(Arena* arena, ValueNode* start, std::u16string_view path);

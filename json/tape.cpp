@@ -9,9 +9,6 @@ namespace kestrave::json::detail {
 
 namespace {
 
-// Objects of up to this many members share their keys through the tape's cache.
-constexpr std::int32_t kSmallObject = 16;
-
 // Slots of a tape's key cache: a power of two by the size of the tape, 16 to 256.
 std::uint32_t KeySlots(const Tape* tape) {
   const std::uint32_t wanted = std::bit_ceil(tape->cellCount / 4 | 16);

@@ -91,6 +91,21 @@ inline MemberTable* TableOf(const ValueNode* object) {
   return object->value.table;
 }
 
+// Objects of up to this many members share their keys through the tape's cache when unfolded,
+// and a path's last step into one reads the member's cell without unfolding it.
+inline constexpr std::int32_t kSmallObject = 16;
+
+// The value cell of an object cell's member under key, or nullptr.
+inline const TapeCell* MemberCell(const TapeCell* object, std::u16string_view key) {
+  const char16_t* texts = TapeOf(object)->texts;
+  const TapeCell* at = object + 1;
+  for (std::uint32_t k = ContainerCount(object); k > 0; --k) {
+    if (CellText(at, texts) == key) return at + 1;
+    at += 1 + CellSpan(at + 1);
+  }
+  return nullptr;
+}
+
 // Orders the members of a lazy object by compare of their keys (reversed when descending), as
 // the sort of its nodes would, the object staying lazy; false when memory runs out for it.
 bool SortLazyMembers(ValueNode* object, int (*compare)(const char16_t*, const char16_t*),

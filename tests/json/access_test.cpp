@@ -26,6 +26,26 @@ TEST(Access, FileTransferAnswer) {
   EXPECT_FALSE(document.ExistsA("size.x"));
 }
 
+// A path's last member of a small object that nobody has read yet is read from the parsed text
+// without making the object's members nodes: the same texts as after they are made.
+TEST(Access, TextsOfAFreshParseAreThoseOfItsNodes) {
+  const char* text =
+      R"({"s":"seven u","long":"a text of more units","esc":"a\"b\u4e2d","i":-12,"d":2.5,)"
+      R"("big":12345678901234567890,"e":1e5,"z":-0,"t":true,"f":false,"n":null,"o":{"k":"v"},)"
+      R"("a":[1],"gbk":"中文","empty":""})";
+  const char* paths[] = {"s", "long", "esc", "i", "d",       "big", "e",   "z",     "t",  "f",
+                         "n", "o",    "o.k", "a", "missing", "s.x", "gbk", "empty", "[0]"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    JsonObject fresh = Parsed(text), unfolded = Parsed(text);
+    ASSERT_EQ(unfolded.GetTypeA("o"), kObject);  // makes the root's members nodes
+    EXPECT_EQ(fresh.GetTextA(path), unfolded.GetTextA(path));
+    JsonObject wide = Parsed(text);
+    const std::u16string units(path, path + std::char_traits<char>::length(path));
+    EXPECT_EQ(wide.GetTextW(units), unfolded.GetTextW(units));
+  }
+}
+
 // Path expressions against one document.
 TEST(Access, ReadPaths) {
   JsonObject document = Parsed(R"({"a":{"b":[10,{"c":"deep"}]},"x":[[1,2],[3]],)"
