@@ -97,6 +97,10 @@ void JsonObject::Close() {
 
 bool JsonObject::ResetW() {
   Guard hold(*this);
+  return NewTree();
+}
+
+bool JsonObject::NewTree() {
   Arena* arena = nullptr;
   ValueNode* root = NewRoot(&arena);
   if (!root) return false;
@@ -137,7 +141,7 @@ bool JsonObject::ParseA(std::string_view text, std::int32_t options, std::int32_
 bool JsonObject::ParseRoot(bool reset, std::u16string_view text, bool zeroUnitsFail,
                            std::int32_t options, std::int32_t* errorCode,
                            std::int32_t* errorPosition) {
-  if ((reset || !node_) && !ResetW()) return Report(kNoMemory, 0, errorCode, errorPosition);
+  if ((reset || !node_) && !NewTree()) return Report(kNoMemory, 0, errorCode, errorPosition);
   std::int32_t position = 0;
   std::int32_t code = ParseJson(TreeArena(), node_, text, zeroUnitsFail, options, &position);
   return Report(code, position, errorCode, errorPosition);

@@ -337,6 +337,7 @@ class JsonObject : public JsonNode {
 
  private:
   void ReleaseTree();
+  bool NewTree();  // ResetW under the caller's lock
   bool ParseRoot(bool reset, std::u16string_view text, bool zeroUnitsFail, std::int32_t options,
                  std::int32_t* errorCode, std::int32_t* errorPosition);
   void* arena_ = nullptr;  // the allocator of the tree this document owns
