@@ -366,6 +366,12 @@ TEST_F(SettingsWindowThroughDll, OpeningShowsTheSettingsAndLeavesTheFileAsItWas)
        true,
        "[系统配置]\r\n自定义目录=\\\r\n",
        {{"", "", "", "\\"}, false, true}},
+      // As Notepad saves it: UTF-8 without a byte-order mark.
+      {"a file in UTF-8",
+       true,
+       reinterpret_cast<const char*>(
+           u8"[系统配置]\r\n私聊机器人=10002\r\n自定义目录=D:\\收到的文件\r\n"),
+       {{"", "", "10002", "D:\\收到的文件"}, false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
