@@ -21,8 +21,11 @@ extern "C" void __stdcall KsTestSetArrivalTime(std::int32_t year, std::int32_t m
 KESTRAVE_EXPORT_AS("KestraveTestSetArrivalTime", KsTestSetArrivalTime, 24);
 
 // Moves the watch's clock `seconds` on and looks at once at the downloads whose time has come,
-// on the caller's thread: when this returns, their record lines and receipts are written.
+// on the caller's thread: when this returns, their record lines and receipts are written. From
+// the first call on only this export makes the watch look, so nothing happens between the
+// steps of a test.
 extern "C" void __stdcall KsTestAdvanceDownloadWatch(std::int32_t seconds) {
+  kestrave::Downloads().LookOnlyWhenAsked();
   kestrave::AdvanceWatchClockForTests(static_cast<std::uint64_t>(seconds) * 1000);
   kestrave::Downloads().LookNow();
 }

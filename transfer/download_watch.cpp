@@ -121,11 +121,24 @@ void DownloadWatch::RunLoop() {
           std::min_element(watched_.begin(), watched_.end(), [](const Entry& a, const Entry& b) {
             return a.nextLook < b.nextLook;
           })->nextLook;
-      wait = plannedWake_ > now ? static_cast<DWORD>(plannedWake_ - now) : 0;
+      if (onlyWhenAsked_) {
+        wait = INFINITE;
+      } else if (plannedWake_ > now) {
+        wait = static_cast<DWORD>(plannedWake_ - now);
+      }
     }
     WaitForSingleObject(wake_, wait);
+    {
+      const std::lock_guard lock(mutex_);
+      if (onlyWhenAsked_) continue;
+    }
     LookNow();
   }
+}
+
+void DownloadWatch::LookOnlyWhenAsked() {
+  const std::lock_guard lock(mutex_);
+  onlyWhenAsked_ = true;
 }
 
 void DownloadWatch::LookNow() {

@@ -45,6 +45,10 @@ class DownloadWatch {
   // Looks at every file whose time has come (the thread does this on its own).
   void LookNow();
 
+  // From now on the thread looks at nothing: only LookNow does, for a test that moves the
+  // watch's clock on itself and must not have the thread look at times of its own.
+  void LookOnlyWhenAsked();
+
   // Ends the thread and waits for it, then looks at every file still watched once more: each
   // is saved or unconfirmed. Watching starts again with the next file.
   void Stop();
@@ -75,7 +79,7 @@ class DownloadWatch {
   std::vector<Entry> watched_;
   HANDLE thread_ = nullptr;
   HANDLE wake_ = nullptr;
-  bool running_ = false, stopping_ = false;
+  bool running_ = false, stopping_ = false, onlyWhenAsked_ = false;
   std::uint64_t plannedWake_ = 0;  // when the thread looks next, 0 before it has planned
 };
 

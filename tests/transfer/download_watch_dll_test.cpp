@@ -30,6 +30,8 @@ class DownloadsWatched : public ::testing::Test {
     ASSERT_TRUE(host_.Load(L"KestraveTest.dll"));
     host_.Initialize();
     advance_ = host_.ExportAs<AdvanceWatch>("KestraveTestAdvanceDownloadWatch");
+    // The test's clock alone from here on: the watch's thread looks at nothing.
+    if (testsClock_) advance_(0);
     host_.AnswerWith("取好友文件下载地址", [](const HostCall& c) { return Answer(c.args[1]); });
     host_.AnswerWith("取群文件下载地址", [](const HostCall& c) { return Answer(c.args[2]); });
     // A host that downloads before its call returns, when the test gives the file's bytes.
@@ -111,6 +113,13 @@ class DownloadsWatched : public ::testing::Test {
   testing::TempDirectory in_;
   const std::string directory_ = in_.path();
   std::optional<std::string> downloadAtOnce_;
+  bool testsClock_ = true;
+};
+
+// The watch's thread looks at the times of the schedule, in real time.
+class DownloadsWatchedByTheirThread : public DownloadsWatched {
+ protected:
+  DownloadsWatchedByTheirThread() { testsClock_ = false; }
 };
 
 TEST_F(DownloadsWatched, FileDownloadedAtOnceIsRecordedSavedWithItsSize) {
@@ -161,7 +170,7 @@ TEST_F(DownloadsWatched, FileDownloadedLaterIsRecordedWhenItIsWhole) {
 }
 
 // The watch's own thread looks without being told: a few seconds of real time.
-TEST_F(DownloadsWatched, WatchLooksOnItsOwnThread) {
+TEST_F(DownloadsWatchedByTheirThread, WatchLooksOnItsOwnThread) {
   Deliver("later.txt", "3");
   testing::WriteFileBytes(directory_ + "later.txt", "abc");
   for (int i = 0; i < 150 && OutcomeOf("later.txt") == "(none)"; ++i) Sleep(100);
