@@ -159,6 +159,31 @@ TEST_F(SettingsFileThroughDll, DirectoryAsOperatorsWriteIt) {
   SetEnvironmentVariableA("KESTRAVE_TEST_OUT", nullptr);
 }
 
+// The filters as operators write them: an unreadable item costs only itself, a size its unit.
+TEST_F(SettingsFileThroughDll, FiltersKeepWhatTheyCanRead) {
+  const std::vector<std::string> logs =
+      Start("[系统配置]\r\n私聊机器人=10001\r\n自定义目录=" + out_.path() +
+            "\r\n忽略扩展名=exe, *.apk|bat\r\n最大文件大小MB=1.5 MB\r\n");
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_NE(logs[0].find("最大文件大小MB：1.5 MB；忽略扩展名：exe；"), std::string::npos)
+      << logs[0];
+  EXPECT_EQ(logs[1], "设置“忽略扩展名”的值“*.apk|bat”无法识别，已忽略");
+  struct Case {
+    const char* name;
+    const char* size;
+    bool downloaded;
+  };
+  const Case cases[] = {
+      {"setup.EXE", "10", false}, {"big.pdf", "1572865", false}, {"small.pdf", "1572864", true}};
+  for (const Case& c : cases) {
+    host_.ClearCalls();
+    const std::string code =
+        std::string("[file,fileId=/x,fileName=") + c.name + ",fileSize=" + c.size + "]";
+    EXPECT_EQ(host_.OnPrivate(PrivateMessage(kFriend, kRobot, code.c_str()).bytes), 0);
+    EXPECT_EQ(DownloadPath() != "(no download)", c.downloaded) << c.name;
+  }
+}
+
 // A folder that cannot be made is named in the log line.
 TEST_F(SettingsFileThroughDll, FolderThatCannotBeMadeIsNamed) {
   testing::WriteFileBytes(out_.path() + "是文件", "");
