@@ -1,5 +1,7 @@
 #include "settings/ini_text.h"
 
+#include <algorithm>
+
 #include "hostapi/text.h"
 #include "hostapi/utf8.h"
 #include "json/platform.h"
@@ -219,6 +221,20 @@ std::optional<std::string> IniText::Get(std::string_view section, std::string_vi
   const std::optional<std::size_t> at = FindEntry(Name(section), Name(key));
   if (!at) return std::nullopt;
   return CutToLimit(json::platform::Utf16ToGbk(lines_[*at].value), kLongestValue);
+}
+
+std::vector<std::string> IniText::RepeatedKeys(std::string_view section) const {
+  const std::u16string name = Name(section);
+  std::vector<std::string> repeated;
+  bool inSection = false;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind == Kind::kSection) inSection = SameName(line.name, name);
+    if (!inSection || line.kind != Kind::kEntry || FindEntry(name, line.name) == i) continue;
+    const std::string key = json::platform::Utf16ToGbk(lines_[*FindEntry(name, line.name)].name);
+    if (std::find(repeated.begin(), repeated.end(), key) == repeated.end()) repeated.push_back(key);
+  }
+  return repeated;
 }
 
 std::string IniText::Encoded(Code code, std::u16string_view text) const {

@@ -38,6 +38,10 @@ class IniText {
   // as one. None when the key is missing.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
+  // The keys (GBK, as first written) written more than once in `section`, each once, in the
+  // order their repeats come: all but the first line of each count for nothing.
+  std::vector<std::string> RepeatedKeys(std::string_view section) const;
+
   // Stores `value` under `key`: the key's first line gets the new value, in that line's
   // encoding; a key that is missing gets a line at the end of its section, a missing section
   // is added at the end of the file. A line break in the value is stored as a blank, so a value

@@ -11,7 +11,6 @@
 namespace kestrave {
 namespace {
 
-constexpr char kSection[] = "系统配置";
 // Far beyond any settings file; a larger one is read up to here.
 constexpr DWORD kLargestFile = 16u << 20;
 
@@ -104,7 +103,7 @@ SettingsSection::SettingsSection(std::string_view settingsPath) : path_(settings
 
 std::string SettingsSection::Get(std::string_view key) const {
   if (IsBlank(key)) return {};
-  return text_.Get(kSection, key).value_or("");
+  return text_.Get(kSettingsSection, key).value_or("");
 }
 
 std::string ReadSetting(std::string_view settingsPath, std::string_view key) {
@@ -115,7 +114,7 @@ std::string ReadSetting(std::string_view settingsPath, std::string_view key,
                         std::string_view defaultValue) {
   if (IsBlank(settingsPath) || IsBlank(key)) return {};
   const std::optional<IniText> text = ReadIniFile(settingsPath);
-  std::optional<std::string> value = text ? text->Get(kSection, key) : std::nullopt;
+  std::optional<std::string> value = text ? text->Get(kSettingsSection, key) : std::nullopt;
   return value ? std::move(*value) : std::string(defaultValue);
 }
 
@@ -126,7 +125,7 @@ bool WriteSetting(std::string_view settingsPath, std::string_view key, std::stri
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return false;
   IniText text(*bytes);
-  text.Set(kSection, key, value);
+  text.Set(kSettingsSection, key, value);
   const std::string changed = text.Bytes();
   // Storing the value the file holds already changes nothing, so nothing is written.
   if (changed == *bytes) return true;

@@ -13,6 +13,8 @@
 namespace kestrave {
 
 inline constexpr std::string_view kSettingsFileName = "系统配置.ini";
+// The one section the settings live in.
+inline constexpr std::string_view kSettingsSection = "系统配置";
 
 // The keys of the section: the robot and the group of group transfers, the robot of private
 // transfers, the directory received files go to, and whether the link is sent back ("是").

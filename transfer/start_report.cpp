@@ -38,6 +38,14 @@ void LogMixedEncoding(const HostApi& api, const SettingsSection& settings) {
           "行按GBK读取；请在记事本里用同一种编码另存");
 }
 
+// A line for each key written twice or more: only its first value counts.
+void LogRepeatedKeys(const HostApi& api, const SettingsSection& settings) {
+  for (const std::string& key : settings.Text().RepeatedKeys(kSettingsSection)) {
+    api.Log("设置“" + key + "”在设置文件里写了不止一次，用的是第一次写的值“" + settings.Get(key) +
+            "”");
+  }
+}
+
 }  // namespace
 
 void LogOnce(const HostApi& api, const std::vector<std::string>& lines) {
@@ -67,6 +75,7 @@ void ReportStart(const HostApi& api, std::string_view settingsPath) {
           DescribeServedChats(settings) + "；" + DescribeOptions(parsed.options) +
           EncodingShown(settings.Text()));
   LogMixedEncoding(api, settings);
+  LogRepeatedKeys(api, settings);
   {
     const std::lock_guard lock(loggedLock);
     logged.clear();

@@ -158,6 +158,7 @@ TEST(IniTextTest, MixedFileIsReadLineByLine) {
   EXPECT_EQ(text.Get(kSection, "私聊机器人"), "10001");
   EXPECT_EQ(text.Get(kSection, "通知群"), "30003");
   EXPECT_EQ(text.Get(kSection, "自定义目录"), "D:\\收到");
+  EXPECT_EQ(text.RepeatedKeys(kSection), (std::vector<std::string>{"自定义目录"}));
 
   text.Set(kSection, "通知群", "40004");
   text.Set(kSection, "群聊机器人", "10002");

@@ -115,16 +115,17 @@ TEST_F(SettingsFileThroughDll, EachEncodingIsReadAsSaved) {
 }
 
 // A UTF-8 file to which an editor added lines in GBK: both kinds are read, the log names the
-// file and which lines are which.
+// file and which lines are which, and a key written again.
 TEST_F(SettingsFileThroughDll, MixedFileIsReadAndNamed) {
   const std::string bytes =
       Utf8("[系统配置]\r\n私聊机器人=10001\r\n自定义目录=" + out_.path() + "中文\r\n") +
       "通知群=30003\r\n群聊机器人=10001\r\n";
-  const std::vector<std::string> logs = Start(bytes);
-  ASSERT_EQ(logs.size(), 2u);
+  const std::vector<std::string> logs = Start(bytes + "私聊机器人=10009\r\n");
+  ASSERT_EQ(logs.size(), 3u);
   EXPECT_EQ(logs[1], "设置文件“" + host_.SettingsFile() +
-                         "”混用了两种编码：第1、2、3行按UTF-8读取，第4、5行按GBK读取；"
+                         "”混用了两种编码：第1、2、3行按UTF-8读取，第4、5、6行按GBK读取；"
                          "请在记事本里用同一种编码另存");
+  EXPECT_EQ(logs[2], "设置“私聊机器人”在设置文件里写了不止一次，用的是第一次写的值“10001”");
   EXPECT_EQ(PrivatePath(), out_.path() + "中文\\报告.docx");
   EXPECT_EQ(GroupPath(), out_.path() + "中文\\合影.png");
 }
