@@ -66,16 +66,20 @@ SwitchShown ShowSwitch(std::string OptionTexts::*field, const std::string& value
   return {false, "“" + value + "”" + std::string(kUnreadableUnchanged)};
 }
 
+// What a read gives for a key the file lacks; no stored value reads so, since the read trims
+// control characters from the ends.
+constexpr std::string_view kAbsent = "\x01";
+
 }  // namespace
 
 SettingsShown SettingsModel::Open() {
   SettingsShown shown;
   for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
     shown.texts[i] = ReadSetting(path_, kBoxKeys[i]);
-    unreadableAtOpening_[i] = BoxUnreadable(static_cast<SettingsBox>(i), shown.texts[i]);
-    if (unreadableAtOpening_[i]) shown.marks[i] = kUnreadableUnchanged;
+    if (BoxUnreadable(static_cast<SettingsBox>(i), shown.texts[i])) {
+      shown.marks[i] = kUnreadableUnchanged;
+    }
   }
-  opened_ = shown.texts;
   shown.directoryCue = DirectoryOfSetting("", path_);
   shown.linkSetting = ReadSetting(path_, kLinkReplyKey, "否");
   shown.linkMarks = {shown.linkSetting == "是", shown.linkSetting == "否"};
@@ -87,10 +91,8 @@ SettingsShown SettingsModel::Open() {
   return shown;
 }
 
-std::string SettingsModel::ChangeText(SettingsBox box, std::string_view text) {
+std::string SettingsModel::ChangeText(SettingsBox box, std::string_view text) const {
   WriteSetting(path_, KeyOf(box), text);
-  // The value found at opening is no longer there to keep.
-  unreadableAtOpening_[static_cast<std::size_t>(box)] = false;
   return BoxUnreadable(box, text) ? std::string(kUnreadableEdited) : std::string();
 }
 
@@ -119,7 +121,10 @@ void SettingsModel::Switch(SettingsSwitch which, bool checked) const {
 bool SettingsModel::Save(const SettingsTexts& texts) const {
   bool stored = true;
   for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
-    if (unreadableAtOpening_[i] && texts[i] == opened_[i]) continue;
+    // A key that already holds the text keeps its line as it is: a value the window shows as
+    // it found it (one the transfers cannot read, or with a byte that is no character) stays
+    // byte for byte.
+    if (!IsBlank(path_) && ReadSetting(path_, kBoxKeys[i], kAbsent) == texts[i]) continue;
     stored = WriteSetting(path_, kBoxKeys[i], texts[i]) && stored;
   }
   return stored;

@@ -80,7 +80,7 @@ class SettingsModel {
 
   // A box's text changed: its setting takes the whole text, unaltered. Returns the box's mark:
   // kUnreadableEdited when the transfers cannot read the text, else empty.
-  std::string ChangeText(SettingsBox box, std::string_view text);
+  std::string ChangeText(SettingsBox box, std::string_view text) const;
 
   // `clicked` was clicked and the click has toggled it, giving `marks`. A click cannot clear
   // the checked box; checking one clears the other and writes the setting. Returns the marks
@@ -94,8 +94,9 @@ class SettingsModel {
   // A switch's check box was clicked to `checked`: writes "是" or "否".
   void Switch(SettingsSwitch which, bool checked) const;
 
-  // Writes the texts, unaltered, but leaves a value the transfers cannot read in the file as
-  // long as its box still holds it as found at opening. True only when every write was stored.
+  // Writes each text, unaltered, whose key does not already hold it, so that afterwards every
+  // key holds what its box holds and the others keep their lines byte for byte. True only when
+  // every write was stored.
   bool Save(const SettingsTexts& texts) const;
 
   // The folder files go to for the directory box's `text`, made when missing; empty when it
@@ -108,9 +109,6 @@ class SettingsModel {
 
  private:
   std::string path_;
-  // What the boxes held at opening, and which of those the transfers cannot read.
-  SettingsTexts opened_;
-  std::array<bool, kSettingsBoxCount> unreadableAtOpening_{};
   std::string foldersAtOpening_;
 };
 

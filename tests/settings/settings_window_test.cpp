@@ -445,7 +445,7 @@ TEST_F(SettingsWindowThroughDll, OptionsAreShownEditedAndSaved) {
 TEST_F(SettingsWindowThroughDll, UnreadableValuesAreShownMarkedAndKept) {
   const std::string file =
       "[系统配置]\r\n分目录方式=随便\r\n记录文件=开\r\n失败时回复=1\r\n最大文件大小MB=十\r\n"
-      "忽略扩展名=a/b\r\n最少剩余空间MB=很多\r\n";
+      "忽略扩展名=a/b\r\n最少剩余空间MB=很多\r\n通知群=12\x81\r\n";
   WriteFileBytes(host_.SettingsFile(), file);
   host_.AppStart();
   HWND window = Open();
@@ -466,11 +466,12 @@ TEST_F(SettingsWindowThroughDll, UnreadableValuesAreShownMarkedAndKept) {
   }
   EXPECT_EQ(ReadFileBytes(host_.SettingsFile()), file);
 
-  // Save writes the five settings' boxes and leaves the marked values as they are.
+  // Save writes the boxes of keys that lack their text and leaves the others' lines as they are,
+  // the marked values and a byte that is no character, shown as "?", among them.
   EXPECT_EQ(Save(window).text, "保存成功");
   const std::string saved = ReadFileBytes(host_.SettingsFile());
   for (const char* line : {"分目录方式=随便", "记录文件=开", "失败时回复=1", "最大文件大小MB=十",
-                           "忽略扩展名=a/b", "最少剩余空间MB=很多"}) {
+                           "忽略扩展名=a/b", "最少剩余空间MB=很多", "通知群=12\x81"}) {
     EXPECT_NE(saved.find(std::string("\r\n") + line + "\r\n"), saved.npos) << line;
   }
 
