@@ -88,8 +88,9 @@ class Explorer {
   const Options& options_;
   Reporter& report_;
   std::wstring plugin_;
-  std::string base_;    // the scenario without events, as a JSON object (UTF-8)
-  std::wstring trial_;  // the scenario of the child runs
+  std::string base_;                       // the scenario without events, as a JSON object (UTF-8)
+  std::vector<ExploredSetting> settings_;  // the base's settings keys
+  std::wstring trial_;                     // the scenario of the child runs
   std::string signature_;
   ULONGLONG reduceStart_ = 0;
   int trials_ = 0;
@@ -107,6 +108,10 @@ Explorer::Explorer(const Options& options, Reporter& report) : options_(options)
     base.ParseA(s.root().ToJsonA(), json::kDecodeUnicode);
     if (plugin_.empty()) plugin_ = PluginPath(options, s);
     for (std::string_view member : {"events", "expect", "plugin"}) base.RemoveMemberA("", member);
+    for (const auto& [file, sections] : Members(s.root(), "settings"))
+      for (const auto& [section, keys] : Members(sections))
+        for (const auto& [key, value] : Members(keys))
+          settings_.push_back({file, section, key, value.GetTextA("")});
   }
   if (plugin_.empty()) throw ScenarioError("no plug-in named (--plugin)");
   plugin_ = FullPath(plugin_);
@@ -165,8 +170,9 @@ ExitCode Explorer::Run() {
   }
   std::string list;
   for (const std::string& t : types) list += Cat(list.empty() ? "" : ", ", t);
+  if (!settings_.empty()) list += Cat(", settings (", std::to_string(settings_.size()), " keys)");
   Say(Cat("  event types: ", list));
-  EventMaker maker(seed, types);
+  EventMaker maker(seed, types, settings_);
   std::set<std::string> operations = first.operations;
   const ULONGLONG start = GetTickCount64();
   std::uint64_t done = 0;
@@ -189,6 +195,9 @@ ExitCode Explorer::Run() {
   Say(Cat("hostsim: explored ", std::to_string(done), " events in ",
           OneDecimal(SecondsSince(start)), " s (seed ", std::to_string(seed), "), ",
           std::to_string(operations.size()), " operations called: no fault"));
+  std::string called;
+  for (const std::string& op : operations) called += Cat(called.empty() ? "" : ", ", op);
+  if (!called.empty()) Say(Cat("  operations called: ", called));
   return kAllMet;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "tools/hostsim/text.h"
 
@@ -147,9 +148,28 @@ std::string Member(std::string_view name, const std::string& json) {
   return Cat(",\"", name, "\":", json);
 }
 
+// {"file": {"section": {"key": value}}}, each file and section once.
+std::string SettingsJson(const std::vector<ExploredSetting>& settings) {
+  std::map<std::string, std::map<std::string, std::string>> files;
+  for (const ExploredSetting& s : settings) {
+    std::string& keys = files[s.file][s.section];
+    keys += Cat(keys.empty() ? "" : ",", Quote(GbkToUtf8(s.key)), ":",
+                s.value ? AnswerJson(*s.value) : "null");
+  }
+  std::string out;
+  for (const auto& [file, sections] : files) {
+    std::string inner;
+    for (const auto& [section, keys] : sections)
+      inner += Cat(inner.empty() ? "" : ",", Quote(GbkToUtf8(section)), ":{", keys, "}");
+    out += Cat(out.empty() ? "" : ",", Quote(GbkToUtf8(file)), ":{", inner, "}");
+  }
+  return Cat("{", out, "}");
+}
+
 std::string EventJson(const ExploredEvent& e) {
   std::string out = Cat("{\"type\":\"", e.type, "\",\"caption\":\"generated event ",
                         std::to_string(e.number), "\"");
+  if (e.type == "settings") return Cat(out, Member("settings", SettingsJson(e.settings)), "}");
   const bool message = e.type == "private" || e.type == "group";
   if (message) {
     out += Member("from", std::to_string(e.from)) + Member("robot", std::to_string(e.robot));
@@ -185,11 +205,14 @@ std::vector<std::string*> ExploredEvent::Texts() {
   }
   for (ExploredAnswer& a : answers)
     if (a.text) out.push_back(&*a.text);
+  for (ExploredSetting& s : settings)
+    if (s.value) out.push_back(&*s.value);
   return out;
 }
 
-EventMaker::EventMaker(std::uint64_t seed, std::vector<std::string> types)
-    : random_(seed), types_(std::move(types)) {}
+EventMaker::EventMaker(std::uint64_t seed, std::vector<std::string> types,
+                       std::vector<ExploredSetting> settings)
+    : random_(seed), types_(std::move(types)), settings_(std::move(settings)) {}
 
 // A piece of a text: ASCII, GBK characters, a text code, a lead byte without its trail byte,
 // or bytes that are no character at all.
@@ -264,9 +287,52 @@ std::optional<std::string> EventMaker::Answer() {
   return Text(false);
 }
 
+// The value as the exploration began, none, or values a user might type: empty, blanks,
+// numbers at their limits, folders that are devices, end in a blank or are deep. A value that
+// may name a folder stays inside the data directory, so that a plug-in making the folder
+// makes it there and not in the current one.
+std::optional<std::string> EventMaker::SettingValue(const ExploredSetting& key) {
+  static const std::string kValues[] = {"",
+                                        " ",
+                                        "0",
+                                        "-1",
+                                        "10001",
+                                        "123456",
+                                        "9223372036854775807",
+                                        "99999999999999999999",
+                                        "是",
+                                        "否",
+                                        "1",
+                                        "${DATA_DIR}",
+                                        "${DATA_DIR}files\\深\\层",
+                                        "${DATA_DIR}CON",
+                                        "${DATA_DIR}nul\\",
+                                        "${DATA_DIR}files\\ ",
+                                        "${DATA_DIR}files.",
+                                        "${DATA_DIR}a?b",
+                                        "${DATA_DIR}" + std::string(240, 'd')};
+  const std::size_t kind = Below(10);
+  if (kind < 3) return key.value;
+  if (kind < 4) return std::nullopt;
+  if (kind < 8) return kValues[Below(std::size(kValues))];
+  std::string text = Text(false);
+  text.resize(std::min<std::size_t>(text.size(), Below(2) ? 300 : 70000));
+  while (!text.empty() && !IsGbkText(text)) text.pop_back();
+  return "${DATA_DIR}" + text;
+}
+
 ExploredEvent EventMaker::Next(const std::set<std::string>& operations) {
   ExploredEvent e;
   e.number = ++made_;
+  if (!settings_.empty() && Chance(0.04)) {
+    e.type = "settings";
+    std::vector<ExploredSetting> keys = settings_;
+    std::shuffle(keys.begin(), keys.end(), random_);
+    keys.resize(1 + Below(keys.size()));
+    for (ExploredSetting& k : keys) k.value = SettingValue(k);
+    e.settings = std::move(keys);
+    return e;
+  }
   e.type = types_[Below(types_.size())];
   const bool message = e.type == "private" || e.type == "group";
   if (message) {

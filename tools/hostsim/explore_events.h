@@ -18,9 +18,17 @@ struct ExploredAnswer {
   std::optional<std::string> text;
 };
 
+// A key of a settings file (GBK) and the value an event writes there: a text, or none to
+// remove the key.
+struct ExploredSetting {
+  std::string file, section, key;
+  std::optional<std::string> value;
+};
+
 struct ExploredEvent {
-  std::string type;  // "private", "group", "pluginMessage", "event" or "guild"
-  int number = 0;    // its place in the exploration, shown in its caption
+  // "private", "group", "pluginMessage", "event", "guild" or "settings"
+  std::string type;
+  int number = 0;  // its place in the exploration, shown in its caption
   std::int64_t from = 0, robot = 0, group = 0;
   std::int32_t eventType = 0;
   std::optional<std::string> text;  // GBK bytes; a null text when missing
@@ -28,6 +36,7 @@ struct ExploredEvent {
   std::string fileId, fileName;
   std::int64_t fileSize = 0;
   std::vector<ExploredAnswer> answers;
+  std::vector<ExploredSetting> settings;  // a "settings" event's
 
   // Every text of the event a reduction may shorten.
   std::vector<std::string*> Texts();
@@ -35,8 +44,11 @@ struct ExploredEvent {
 
 class EventMaker {
  public:
-  // `types`: the event types the plug-in registers handlers for.
-  EventMaker(std::uint64_t seed, std::vector<std::string> types);
+  // `types`: the event types the plug-in registers handlers for; `settings`: the keys of the
+  // settings files the exploration starts from, with their values, which "settings" events
+  // change now and then.
+  EventMaker(std::uint64_t seed, std::vector<std::string> types,
+             std::vector<ExploredSetting> settings);
   // The next event; its answers are for some of `operations` (those the plug-in called).
   ExploredEvent Next(const std::set<std::string>& operations);
 
@@ -52,7 +64,10 @@ class EventMaker {
   bool Chance(double p) { return std::bernoulli_distribution(p)(random_); }
 
   std::mt19937_64 random_;
+  std::optional<std::string> SettingValue(const ExploredSetting& key);
+
   std::vector<std::string> types_;
+  std::vector<ExploredSetting> settings_;
   int made_ = 0;
 };
 
