@@ -127,26 +127,30 @@ DownloadResult Download(const std::string& url, const std::string& path) {
   return result;
 }
 
+// A download counts as running until its callback has returned, so that one the callback
+// starts is running before it ends.
 void Downloads::Start(std::string url, std::string path, Done done) {
   std::lock_guard lock(mutex_);
+  ++running_;
   threads_.emplace_back([this, url = std::move(url), path = std::move(path), done] {
     DownloadResult result = Download(url, path);
     if (done) done(result);
     std::lock_guard lock(mutex_);
     results_.push_back(std::move(result));
+    --running_;
+    ended_.notify_all();
   });
 }
 
+// Several threads may wait at once: each returns only when no download is running.
 void Downloads::Wait() {
-  for (;;) {
-    std::vector<std::thread> running;
-    {
-      std::lock_guard lock(mutex_);
-      running.swap(threads_);
-    }
-    if (running.empty()) return;
-    for (std::thread& t : running) t.join();
+  std::vector<std::thread> finished;
+  {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return running_ == 0; });
+    finished.swap(threads_);
   }
+  for (std::thread& t : finished) t.join();
 }
 
 std::vector<DownloadResult> Downloads::Results() const {

@@ -2,6 +2,7 @@
 // as a host does for "置文件下载".
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -39,12 +40,14 @@ class Downloads {
 
   // Starts a download; `done` is called on its thread when it ends.
   void Start(std::string url, std::string path, Done done);
-  // Waits for every download started so far.
+  // Waits for every download started so far, and those their callbacks start.
   void Wait();
   std::vector<DownloadResult> Results() const;
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable ended_;
+  int running_ = 0;
   std::vector<std::thread> threads_;
   std::vector<DownloadResult> results_;
 };
