@@ -135,24 +135,27 @@ void IniText::Classify(std::string_view body) {
     mainCode_ = Code::kUtf16Le;
     return;
   }
-  if (encoding_ == TextEncoding::kUtf8WithBom || ReadsAsUtf8(body)) {
-    if (encoding_ == TextEncoding::kGbk) encoding_ = TextEncoding::kUtf8;
+  const bool bom = encoding_ == TextEncoding::kUtf8WithBom;
+  if (!bom && ReadsAsUtf8(body)) encoding_ = TextEncoding::kUtf8;
+  if (encoding_ != TextEncoding::kGbk && IsWellFormedUtf8(body)) {
     mainCode_ = Code::kUtf8;
     for (Line& line : lines_) line.code = Code::kUtf8;
     return;
   }
+  // Lines of both kinds (behind a UTF-8 byte-order mark too, when an editor added lines in
+  // GBK): each line is taken by the rule for a whole file.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string& raw = lines_[i].raw;
-    if (IsAscii(raw)) continue;
-    (ReadsAsUtf8(raw) ? utf8Lines_ : gbkLines_).push_back(i + 1);
+    if (!IsAscii(raw)) (ReadsAsUtf8(raw) ? utf8Lines_ : gbkLines_).push_back(i + 1);
   }
-  if (utf8Lines_.empty()) {
+  if (!bom && utf8Lines_.empty()) {
     gbkLines_.clear();
     return;
   }
+  mixed_ = true;
   // A mixed file counts as written in the encoding of its first line beyond ASCII.
-  const bool utf8 = gbkLines_.empty() || utf8Lines_.front() < gbkLines_.front();
-  encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kGbk;
+  const bool utf8 = bom || gbkLines_.empty() || utf8Lines_.front() < gbkLines_.front();
+  if (!bom) encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kGbk;
   mainCode_ = utf8 ? Code::kUtf8 : Code::kGbk;
   for (Line& line : lines_) line.code = mainCode_;
   for (const std::size_t n : utf8Lines_) lines_[n - 1].code = Code::kUtf8;

@@ -25,10 +25,11 @@ class IniText {
   explicit IniText(std::string_view bytes = {});
 
   TextEncoding Encoding() const { return encoding_; }
-  // Whether a file without byte-order mark has lines in UTF-8 and lines that are not: each
-  // line is then read in its own encoding. The numbers (from 1) of the lines of each kind;
-  // lines of ASCII alone read alike both ways and are in neither list.
-  bool IsMixed() const { return !gbkLines_.empty() && !utf8Lines_.empty(); }
+  // Whether the file has lines in UTF-8 and lines in GBK (without byte-order mark, or behind a
+  // UTF-8 one in a file that is not well-formed UTF-8 as a whole): each line is then read in its
+  // own encoding, as a whole file would be. The numbers (from 1) of the lines of each kind; lines
+  // of ASCII alone read alike both ways and are in neither list.
+  bool IsMixed() const { return mixed_; }
   const std::vector<std::size_t>& Utf8Lines() const { return utf8Lines_; }
   const std::vector<std::size_t>& GbkLines() const { return gbkLines_; }
 
@@ -85,6 +86,7 @@ class IniText {
   Code mainCode_ = Code::kGbk;
   std::vector<Line> lines_;
   std::vector<std::size_t> utf8Lines_, gbkLines_;
+  bool mixed_ = false;
   // The line break added lines get: the file's first, or CR LF.
   std::u16string break_ = u"\r\n";
 };

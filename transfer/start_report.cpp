@@ -33,9 +33,11 @@ std::string LineNumbers(const std::vector<std::size_t>& lines) {
 void LogMixedEncoding(const HostApi& api, const SettingsSection& settings) {
   const IniText& text = settings.Text();
   if (!text.IsMixed()) return;
-  api.Log("设置文件“" + settings.Path() + "”混用了两种编码：第" + LineNumbers(text.Utf8Lines()) +
-          "行按UTF-8读取，第" + LineNumbers(text.GbkLines()) +
-          "行按GBK读取；请在记事本里用同一种编码另存");
+  std::string lines;
+  if (!text.Utf8Lines().empty()) lines += "第" + LineNumbers(text.Utf8Lines()) + "行按UTF-8读取，";
+  lines += "第" + LineNumbers(text.GbkLines()) + "行按GBK读取";
+  api.Log("设置文件“" + settings.Path() + "”混用了两种编码：" + lines +
+          "；请在记事本里用同一种编码另存");
 }
 
 // A line for each key written twice or more: only its first value counts.

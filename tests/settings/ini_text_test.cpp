@@ -167,6 +167,22 @@ TEST(IniTextTest, MixedFileIsReadLineByLine) {
                               "[系统配置]\r\n通知群=40004\r\n自定义目录=E:\\旧\r\n");
 }
 
+// Behind a UTF-8 byte-order mark, lines an editor added in GBK are read as GBK.
+TEST(IniTextTest, GbkLinesBehindAByteOrderMarkAreReadAsGbk) {
+  const std::string bytes = "\xEF\xBB\xBF" + InUtf8("[系统配置]\n自定义目录=D:\\收到\n") +
+                            "通知群=30003\n私聊机器人=一\n";
+  IniText text(bytes);
+  ASSERT_TRUE(text.IsMixed());
+  EXPECT_EQ(text.Encoding(), TextEncoding::kUtf8WithBom);
+  EXPECT_EQ(text.GbkLines(), (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(text.Get(kSection, "自定义目录"), "D:\\收到");
+  EXPECT_EQ(text.Get(kSection, "通知群"), "30003");
+  EXPECT_EQ(text.Get(kSection, "私聊机器人"), "一");
+  text.Set(kSection, "自定义目录", "E:\\新");
+  EXPECT_EQ(text.Bytes(), "\xEF\xBB\xBF" + InUtf8("[系统配置]\n自定义目录=E:\\新\n") +
+                              "通知群=30003\n私聊机器人=一\n");
+}
+
 TEST(IniTextTest, WriteKeepsLinesAndLineBreaksAsTheyStand) {
   struct Case {
     const char* file;
