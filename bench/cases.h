@@ -75,6 +75,10 @@ void AddRapidJsonCases(const std::vector<Document>& docs, Cases& out);
 void AddNlohmannCases(const std::vector<Document>& docs, Cases& out);
 void AddCJsonCases(const std::vector<Document>& docs, Cases& out);
 void AddSimdjsonCases(const std::vector<Document>& docs, Cases& out);  // native only
+// Bytes our parse of text holds: what the heaps hold more while the document lives, and the
+// blocks the library maps itself (the document's tape and what it keeps for the next parse,
+// counted from none kept).
+std::size_t OurHeapOf(const std::u16string& text);
 // Our operations without a peer, on documents of their own.
 void AddOurBulkCases(Cases& out);
 

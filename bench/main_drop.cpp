@@ -9,16 +9,20 @@
 // the chain an author would write instead (the system's code page conversion, RapidJSON's
 // UTF-16 DOM, FindMember, the conversion back).
 //
-//   kestrave_bench_drop [--data=DIR] [--warm] [--raised] [--rounds=N] [--batch-ms=MS]
+//   kestrave_bench_drop [--data=DIR] [--warm] [--raised] [--held] [--rounds=N] [--batch-ms=MS]
 //                       [--filter=TEXT]
 // --warm: the process first takes a few MB of mixed live blocks and keeps other parsed
 //   documents, as a host's process does after hours; else it holds nothing else (cold).
 // --raised: natively, glibc's mmap and trim thresholds raised first (the held-document
 //   program's setting); by default the allocator runs as the system sets it.
+// --held: instead, ParseW with the document kept (destroyed outside the timing) and the compact
+//   ToJsonW of a parsed document, as the held-document program measures them, here in a cold or
+//   a warm process.
 #include <json/json.h>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +104,7 @@ struct DropCase {
   const Text* text;
   std::string what;
   std::function<void()> call;
+  std::function<void()> reset;  // after each call, outside the timing (held documents)
   double bestNs = 1e300;
   std::vector<double> faults;  // per call, one figure a round
   std::vector<double> firstFaults;
@@ -106,17 +112,46 @@ struct DropCase {
 };
 
 void Add(std::vector<DropCase>& cases, const Text& text, const char* what,
-         std::function<void()> call) {
+         std::function<void()> call, std::function<void()> reset = {}) {
   DropCase c;
   c.text = &text;
   c.what = what;
   c.call = std::move(call);
+  c.reset = std::move(reset);
   cases.push_back(std::move(c));
 }
 
-std::vector<DropCase> MakeCases(const std::vector<Text>& texts, bool chains) {
+// A document parsed and kept (destroyed outside the timing), and the compact write of one,
+// as the held-document program measures them, for a cold or warm process of this one.
+void AddHeld(std::vector<DropCase>& cases, const Text& t) {
+  auto ours = std::make_shared<std::optional<json::JsonObject>>();
+  Add(
+      cases, t, "held ours", [ours, &t] { KeepAlive(ours->emplace().ParseW(t.utf16)); },
+      [ours] { ours->reset(); });
+  auto peer = std::make_shared<std::optional<Doc16>>();
+  Add(
+      cases, t, "held rapidjson.u16", [peer, &t] { peer->emplace().Parse(t.utf16.c_str()); },
+      [peer] { peer->reset(); });
+  auto written = std::make_shared<json::JsonObject>();
+  written->ParseW(t.utf16);
+  Add(cases, t, "write ours", [written] { KeepAlive(written->ToJsonW()); });
+  auto source = std::make_shared<Doc16>();
+  source->Parse(t.utf16.c_str());
+  Add(cases, t, "write rapidjson.u16", [source] {
+    rapidjson::GenericStringBuffer<rapidjson::UTF16<char16_t>> out;
+    rapidjson::Writer<decltype(out), rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> w(out);
+    source->Accept(w);
+    KeepAlive(out.GetString());
+  });
+}
+
+std::vector<DropCase> MakeCases(const std::vector<Text>& texts, bool chains, bool held) {
   std::vector<DropCase> cases;
   for (const Text& t : texts) {
+    if (held) {
+      AddHeld(cases, t);
+      continue;
+    }
     json::JsonObject trial;
     Require(trial.ParseW(t.utf16), t, "ParseW");
     Doc16 peer;
@@ -173,10 +208,22 @@ void TimeRound(DropCase& c) {
   const std::int64_t firstBefore = MinorFaults();
   c.call();
   c.firstFaults.push_back(static_cast<double>(MinorFaults() - firstBefore));
+  if (c.reset) c.reset();
   const std::int64_t faultsBefore = MinorFaults();
-  const double start = NowNs();
-  for (long k = 0; k < c.batch; ++k) c.call();
-  const double ns = (NowNs() - start) / static_cast<double>(c.batch);
+  double ns = 0;
+  if (c.reset) {
+    for (long k = 0; k < c.batch; ++k) {
+      const double start = NowNs();
+      c.call();
+      ns += NowNs() - start;
+      c.reset();
+    }
+  } else {
+    const double start = NowNs();
+    for (long k = 0; k < c.batch; ++k) c.call();
+    ns = NowNs() - start;
+  }
+  ns /= static_cast<double>(c.batch);
   c.faults.push_back(static_cast<double>(MinorFaults() - faultsBefore) /
                      static_cast<double>(c.batch));
   c.bestNs = std::min(c.bestNs, ns);
@@ -206,9 +253,37 @@ void PrintPair(const std::vector<DropCase>& cases, const Text& t, const char* ou
               Median(a->firstFaults), Median(b->firstFaults));
 }
 
+void PrintTable(const char* title, const std::vector<DropCase>& cases,
+                const std::vector<Text>& texts, const char* ours, const char* peer,
+                const char* peerName, double target) {
+  std::printf(
+      "\n%s\n\n| Text | UTF-16 units | ours us | %s us | ratio (target %.1f) | faults ours | "
+      "faults %s | first call ours | first call %s |\n|---|---:|---:|---:|---:|---:|---:|---:|"
+      "---:|\n",
+      title, peerName, target, peerName, peerName);
+  for (const Text& t : texts) PrintPair(cases, t, ours, peer, target);
+}
+
+void PrintHeaps(const std::vector<Text>& texts) {
+  std::printf(
+      "\nHeap of a parsed document\n\n| Text | ours KB | RapidJSON UTF-16 KB | ours / RapidJSON "
+      "UTF-16 (target at most 1.2) |\n|---|---:|---:|---:|\n");
+  for (const Text& t : texts) {
+    const double ours = static_cast<double>(OurHeapOf(t.utf16));
+    const double peer = static_cast<double>(HeapOf([&t] {
+      auto d = std::make_unique<Doc16>();
+      d->Parse(t.utf16.c_str());
+      return d;
+    }));
+    std::printf("| %s | %.0f | %.0f | %.2f%s |\n", t.name.c_str(), ours / 1e3, peer / 1e3,
+                ours / peer, ours <= 1.2 * peer ? "" : " **missed**");
+  }
+}
+
 struct Options {
   bool warm = false;
   bool raised = false;
+  bool held = false;
   int rounds = 11;
   double batchMs = 20;
   std::string filter;
@@ -222,6 +297,8 @@ Options ReadOptions(int argc, char** argv) {
       o.warm = true;
     } else if (a == "--raised") {
       o.raised = true;
+    } else if (a == "--held") {
+      o.held = true;
     } else if (a.rfind("--rounds=", 0) == 0) {
       o.rounds = std::max(1, std::atoi(a.c_str() + 9));
     } else if (a.rfind("--batch-ms=", 0) == 0) {
@@ -262,33 +339,38 @@ int Run(int argc, char** argv) {
       peerHeld.back()->Parse(d.utf16.c_str());
     }
   }
-  std::vector<DropCase> cases = MakeCases(texts, kChains);
+  std::vector<DropCase> cases = MakeCases(texts, kChains && !options.held, options.held);
   for (DropCase& c : cases) {
     c.call();
+    if (c.reset) c.reset();
     const double start = NowNs();
     c.call();
     const double once = std::max(NowNs() - start, 1.0);
+    if (c.reset) c.reset();
     c.batch = std::max(3L, static_cast<long>(options.batchMs * 1e6 / once));
   }
   for (int round = 0; round < options.rounds; ++round) {
     for (DropCase& c : cases) TimeRound(c);
   }
-  std::printf("Parse and drop, %s process, %s; fastest of %d interleaved rounds\n\n",
-              options.warm ? "warm" : "cold",
+  std::printf("%s, %s process, %s; fastest of %d interleaved rounds\n",
+              options.held ? "Held documents" : "Parse and drop", options.warm ? "warm" : "cold",
               raised ? "glibc's thresholds raised" : "the allocator as the system sets it",
               options.rounds);
-  std::printf(
-      "| Text | UTF-16 units | ours us | RapidJSON UTF-16 us | ratio (target 1.2) | faults "
-      "ours | faults RapidJSON | first call ours | first call RapidJSON |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  for (const Text& t : texts) PrintPair(cases, t, "ours", "rapidjson.u16", 1.2);
-  if (kChains) {
-    std::printf(
-        "\nParseA + GetTextA(\"downloadurl\") against MultiByteToWideChar(936) + RapidJSON "
-        "UTF-16 + FindMember + WideCharToMultiByte\n\n| Text | UTF-16 units | ours us | chain "
-        "us | ratio (target 1.5) | faults ours | faults chain | first call ours | first call "
-        "chain |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const Text& t : texts) PrintPair(cases, t, "ours A", "chain", 1.5);
+  if (options.held) {
+    PrintTable("ParseW, the document kept (destroyed outside the timing)", cases, texts,
+               "held ours", "held rapidjson.u16", "RapidJSON UTF-16", 1.2);
+    PrintTable("ToJsonW of a parsed document (compact)", cases, texts, "write ours",
+               "write rapidjson.u16", "RapidJSON UTF-16", 1.2);
+    PrintHeaps(texts);
+  } else {
+    PrintTable("ParseW: made, parsed, destroyed", cases, texts, "ours", "rapidjson.u16",
+               "RapidJSON UTF-16", 1.2);
+  }
+  if (kChains && !options.held) {
+    PrintTable(
+        "ParseA + GetTextA(\"downloadurl\") against MultiByteToWideChar(936) + RapidJSON UTF-16 + "
+        "FindMember + WideCharToMultiByte",
+        cases, texts, "ours A", "chain", "chain", 1.5);
   }
   std::printf("\nKept by ours for the next parse at the end: %zu KB; mapped in all: %zu KB\n",
               json::KeptBytes() / 1000, json::MappedBytes() / 1000);

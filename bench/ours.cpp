@@ -67,11 +67,23 @@ void AddFor(const Document& doc, Cases& out) {
   out.push_back({kToJsonW, "ours", &doc, [&doc] { return ToJsonWBody(doc); }, {}});
   out.push_back({kToJsonA, "ours", &doc, [&doc] { return ToJsonABody(doc); }, {}});
   out.push_back({kGetTextA, "ours", &doc, [&doc] { return GetTextABody(doc); }, {}});
-  out.push_back(
-      {kHeap, "ours", &doc, {}, [&doc] { return HeapOf([&doc] { return Parsed(doc); }); }});
+  out.push_back({kHeap, "ours", &doc, {}, [&doc] { return OurHeapOf(doc.utf16); }});
 }
 
 }  // namespace
+
+std::size_t OurHeapOf(const std::u16string& text) {
+  json::ReleaseKept();
+  const std::size_t mapped = json::MappedBytes();  // other documents'
+  std::size_t ours = 0;
+  const std::size_t heap = HeapOf([&text, &ours, mapped] {
+    auto d = std::make_unique<JsonObject>();
+    if (!d->ParseW(text)) throw std::runtime_error("ours: a text to measure does not parse");
+    ours = json::MappedBytes() - mapped;
+    return d;
+  });
+  return heap + ours;
+}
 
 void AddOurCases(const std::vector<Document>& docs, Cases& out) {
   for (const Document& d : docs) AddFor(d, out);

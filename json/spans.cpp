@@ -18,8 +18,8 @@ constexpr std::size_t kKeptSpans = 8;
 constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
 constexpr std::size_t kKeptReservation = std::size_t{256} << 20;
 constexpr std::uint64_t kIdleMs = 5000;
-// A block grows by a quarter, at least by this many bytes.
-constexpr std::size_t kCommitStep = std::size_t{256} << 10;
+// A block grows by an eighth, at least by this many bytes.
+constexpr std::size_t kCommitStep = std::size_t{64} << 10;
 constexpr std::size_t kReserveAtLeast = std::size_t{1} << 20;
 
 std::atomic_flag keptBusy = ATOMIC_FLAG_INIT;
@@ -137,7 +137,7 @@ Span* NewSpan(std::size_t bytes) {
 
 }  // namespace
 
-std::size_t GrownSpanSize(std::size_t bytes) { return bytes + std::max(kCommitStep, bytes / 4); }
+std::size_t GrownSpanSize(std::size_t bytes) { return bytes + std::max(kCommitStep, bytes / 8); }
 
 Span* TakeSpan(std::size_t bytes, std::size_t commit) {
   Span* span = TakeKept(bytes, commit);

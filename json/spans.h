@@ -26,7 +26,7 @@ static_assert(sizeof(Span) <= kSpanHead);
 // A span of at least bytes (its head included), with at least commit bytes committed: a kept
 // one when one is large enough, else a new one. nullptr when the system refuses.
 Span* TakeSpan(std::size_t bytes, std::size_t commit);
-// What a block of bytes grows to when it needs more room: a quarter more, at least 256 KB.
+// What a block of bytes grows to when it needs more room: an eighth more, at least 64 KB.
 std::size_t GrownSpanSize(std::size_t bytes);
 // The span's committed bytes made at least bytes (at most its reservation); false when the
 // system refuses.
