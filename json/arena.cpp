@@ -49,6 +49,10 @@ int ClassOf(std::size_t bytes, std::size_t* classBytes) {
 std::atomic_flag detachedBusy = ATOMIC_FLAG_INIT;
 Arena* detachedArenas = nullptr;
 
+// The first chunk of the last tree released, kept for the next tree: a document made for each
+// answer would otherwise take a chunk from the heap and give it back every time.
+std::atomic<void*> keptFirstChunk{nullptr};
+
 }  // namespace
 
 Arena* Arena::CreateDetached() {
@@ -69,7 +73,8 @@ void Arena::ReleaseDetached() {
 }
 
 Arena* Arena::Create() {
-  void* memory = platform::HeapAllocRaw(kFirstChunk);
+  void* memory = keptFirstChunk.exchange(nullptr, std::memory_order_acquire);
+  if (!memory) memory = platform::HeapAllocRaw(kFirstChunk);
   if (!memory) return nullptr;
   auto* chunk = static_cast<Chunk*>(memory);
   chunk->next = nullptr;
@@ -90,12 +95,19 @@ void Arena::Release(Arena* arena) {
     arena->FreeLarge(large);
     large = next;
   }
-  // The arena lives in its first chunk, the last of the list.
+  // The arena lives in its first chunk, the last of the list, which is kept when none is.
   for (Chunk* chunk = arena->chunks_; chunk;) {
     Chunk* next = chunk->next;
-    platform::HeapFree(chunk);
+    void* none = nullptr;
+    if (next || !keptFirstChunk.compare_exchange_strong(none, chunk, std::memory_order_release)) {
+      platform::HeapFree(chunk);
+    }
     chunk = next;
   }
+}
+
+void Arena::ReleaseKeptChunk() {
+  platform::HeapFree(keptFirstChunk.exchange(nullptr, std::memory_order_acquire));
 }
 
 void* Arena::AllocateSlow(std::size_t bytes) {

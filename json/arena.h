@@ -22,6 +22,8 @@ class Arena {
   // released with all others of its kind by ReleaseDetached, at unload.
   static Arena* CreateDetached();
   static void ReleaseDetached();
+  // Gives back the first chunk kept from the last tree released for the next one.
+  static void ReleaseKeptChunk();
 
   // A zero-filled block of at least bytes, 8-aligned, or nullptr.
   void* Allocate(std::size_t bytes) {

@@ -38,11 +38,14 @@ void PrepareHeap() { platform::PrepareHeap(); }
 void ReleaseConstants() {
   platform::ReleaseConstants();
   Arena::ReleaseDetached();
-  ReleaseKeptSpans();
+  ReleaseKept();
 }
 std::size_t MappedBytes() { return MappedSpanBytes(); }
 std::size_t KeptBytes() { return KeptSpanBytes(); }
-void ReleaseKept() { ReleaseKeptSpans(); }
+void ReleaseKept() {
+  ReleaseKeptSpans();
+  Arena::ReleaseKeptChunk();
+}
 
 JsonObject::JsonObject() noexcept = default;
 

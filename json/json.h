@@ -48,7 +48,7 @@
 //   A text of standard JSON is read into blocks of its worst-case size, which live in address
 //   space the library maps itself (spans): their pages are committed as the read needs them,
 //   and those far beyond what the document holds are given back at the end of the parse. When
-//   the document goes, its spans are kept for the next parse (at most four of them and 32 MB
+//   the document goes, its spans are kept for the next parse (at most eight of them and 32 MB
 //   committed, each given back when no parse took it for five seconds), so parsing answer
 //   after answer writes the same pages again and takes no memory from the system.
 #pragma once
@@ -94,8 +94,8 @@ void ReleaseConstants();
 // The blocks a parse of a large text reads its document into are mapped by the library itself,
 // outside its heap, and kept after their document is gone for the next parse (see Memory
 // above). MappedBytes: bytes committed in them, those of live documents and those kept;
-// KeptBytes: the kept ones alone. ReleaseKept gives the kept ones back at once (ReleaseConstants
-// does too).
+// KeptBytes: the kept ones alone. ReleaseKept gives the kept ones back at once, and the first
+// block of the last document closed, which is kept for the next one (ReleaseConstants does too).
 std::size_t MappedBytes();
 std::size_t KeptBytes();
 void ReleaseKept();
