@@ -86,17 +86,20 @@ bool NumberUnitsOnly(std::string_view text) {
 }
 
 // A lone number set by SetJson into a member or element (set: its answer) reads as the member
-// of {"n":json} does: the same answer, kind and literal.
-void CheckLoneNumber(const JsonObject& document, const std::string& path, std::string_view json,
-                     bool set) {
-  if (!document.GetParentA(path).IsBound()) return;  // the root, or no node made
+// of {"n":json} does: the same answer, kind and literal. It is read back through the path it
+// was set at: the A and W forms of a path that is not ASCII name different members.
+void CheckLoneNumber(const JsonObject& document, const std::string& path, std::u16string_view wide,
+                     bool setWide, std::string_view json, bool set) {
+  if (!(setWide ? document.GetParentW(wide) : document.GetParentA(path)).IsBound()) return;
   JsonObject member;
   bool read = member.ParseA(std::string("{\"n\":").append(json).append("}"));
   if (read != set) Fail("SetJson of a lone number answers otherwise than a member reads it");
-  if (set && (document.GetTypeA(path) != member.GetTypeA("n") ||
-              document.GetTextA(path) != member.GetTextA("n"))) {
-    Fail("SetJson of a lone number reads otherwise than a member");
-  }
+  if (!set) return;
+  const bool same = setWide ? document.GetTypeW(wide) == member.GetTypeA("n") &&
+                                  document.GetTextW(wide) == member.GetTextW(u"n")
+                            : document.GetTypeA(path) == member.GetTypeA("n") &&
+                                  document.GetTextA(path) == member.GetTextA("n");
+  if (!same) Fail("SetJson of a lone number reads otherwise than a member");
 }
 
 // A tree with the values of its numbers (a copy writes them with formatted texts) and without
@@ -177,7 +180,7 @@ void RunStep(JsonObject& document, FuzzInput& input, int& copies) {
       bool set = op % 26 == 10 ? document.SetJsonA(path, json, options)
                                : document.SetJsonW(wide, WideBytes(json), options);
       if (!(options & kestrave::json::kSkipOutside) && NumberUnitsOnly(json)) {
-        CheckLoneNumber(document, path, json, set);
+        CheckLoneNumber(document, path, wide, op % 26 == 11, json, set);
       }
       break;
     }
