@@ -63,7 +63,7 @@ bool DownloadWatch::Watch(std::string path, std::optional<std::uint64_t> expecte
     return true;
   }
   const std::lock_guard lock(mutex_);
-  if (watched_.size() >= kMostWatched) return false;
+  if (watched_.size() + looking_ >= kMostWatched) return false;
   const std::uint64_t nextLook = entry.nextLook;
   watched_.push_back(std::move(entry));
   if (!running_) {
@@ -153,6 +153,7 @@ void DownloadWatch::LookNow() {
                                                 [&](const Entry& e) { return e.nextLook > now; });
       due.assign(std::make_move_iterator(notDue), std::make_move_iterator(watched_.end()));
       watched_.erase(notDue, watched_.end());
+      looking_ = due.size();
     }
     const std::uint64_t now = WatchClock();
     std::vector<Entry> again;
@@ -166,6 +167,7 @@ void DownloadWatch::LookNow() {
     const std::lock_guard lock(mutex_);
     watched_.insert(watched_.end(), std::make_move_iterator(again.begin()),
                     std::make_move_iterator(again.end()));
+    looking_ = 0;
   }
   for (Ended& e : ended) e.finish(e.end, e.last);
 }

@@ -77,6 +77,8 @@ class DownloadWatch {
   mutable std::mutex mutex_;
   std::mutex lookLock_;  // one round of looks at a time
   std::vector<Entry> watched_;
+  // Entries a round of looks has taken out of watched_; they still count toward kMostWatched.
+  std::size_t looking_ = 0;
   HANDLE thread_ = nullptr;
   HANDLE wake_ = nullptr;
   bool running_ = false, stopping_ = false, onlyWhenAsked_ = false;
