@@ -124,11 +124,11 @@ ParsedOptions ParseTransferOptions(const OptionTexts& t) {
     return text.empty() ? std::optional<std::uint64_t>(0) : ReadMegabytes(WithoutUnit(text));
   };
   Take(parsed, kLargestFileKey, t.largest, megabytes, o.largestBytes);
-  if (o.largestBytes != 0) o.largestText = t.largest;
+  if (o.largestBytes != 0) o.largestText = WithoutUnit(t.largest);
   o.ignoredExtensions = ReadExtensions(parsed, t.ignoredExtensions);
   Take(parsed, kReplyOnFailureKey, t.replyOnFailure, ReadSwitch, o.replyOnFailure);
   Take(parsed, kLeastFreeSpaceKey, t.leastFree, megabytes, o.leastFreeBytes);
-  if (o.leastFreeBytes != 0) o.leastFreeText = t.leastFree;
+  if (o.leastFreeBytes != 0) o.leastFreeText = WithoutUnit(t.leastFree);
   return parsed;
 }
 

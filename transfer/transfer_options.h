@@ -29,7 +29,8 @@ struct TransferOptions {
   bool record = false;
   // Files above this many bytes are not downloaded; 0 sets no limit.
   std::uint64_t largestBytes = 0;
-  // As written in the setting, for the start log.
+  // The number as written in the setting, without its unit: the start log and the reasons
+  // put "MB" after it.
   std::string largestText;
   // In ASCII lower case, without the dot.
   std::vector<std::string> ignoredExtensions;

@@ -166,8 +166,7 @@ TEST_F(SettingsFileThroughDll, FiltersKeepWhatTheyCanRead) {
       Start("[系统配置]\r\n私聊机器人=10001\r\n自定义目录=" + out_.path() +
             "\r\n忽略扩展名=exe, *.apk|bat\r\n最大文件大小MB=1.5 MB\r\n");
   ASSERT_EQ(logs.size(), 2u);
-  EXPECT_NE(logs[0].find("最大文件大小MB：1.5 MB；忽略扩展名：exe；"), std::string::npos)
-      << logs[0];
+  EXPECT_NE(logs[0].find("最大文件大小MB：1.5；忽略扩展名：exe；"), std::string::npos) << logs[0];
   EXPECT_EQ(logs[1], "设置“忽略扩展名”的值“*.apk|bat”无法识别，已忽略");
   struct Case {
     const char* name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transfer/file_rules.h"
+
 namespace kestrave {
 namespace {
 
@@ -50,28 +52,42 @@ TEST(TransferOptions, FolderRules) {
 }
 
 TEST(TransferOptions, LimitsInMegabytes) {
-  const std::pair<const char*, std::uint64_t> cases[] = {
-      {"", 0},
-      {"0", 0},
-      {"1", 1048576},
-      {"0.5", 524288},
-      {"2.25", 2359296},
-      {"007", 7340032},
-      {"100M", 104857600},
-      {"100MB", 104857600},
-      {"100 MB", 104857600},
-      {"100mb", 104857600},
-      {"1.5MB", 1572864},
-      {"1.5 m", 1572864},
-      {"100兆", 104857600},
-      {"0.5　兆", 524288},
+  struct Case {
+    const char* text;
+    std::uint64_t bytes;
+    const char* shown;  // the limit as the start log and the reasons name it, before "MB"
   };
-  for (const auto& [text, bytes] : cases) {
+  const Case cases[] = {
+      {"", 0, ""},
+      {"0", 0, ""},
+      {"1", 1048576, "1"},
+      {"0.5", 524288, "0.5"},
+      {"2.25", 2359296, "2.25"},
+      {"007", 7340032, "007"},
+      {"100M", 104857600, "100"},
+      {"100MB", 104857600, "100"},
+      {"100 MB", 104857600, "100"},
+      {"100mb", 104857600, "100"},
+      {"1.5MB", 1572864, "1.5"},
+      {"1.5 m", 1572864, "1.5"},
+      {"100兆", 104857600, "100"},
+      {"0.5　兆", 524288, "0.5"},
+  };
+  for (const Case& c : cases) {
     OptionTexts texts;
-    texts.largest = text;
+    texts.largest = c.text;
+    texts.leastFree = c.text;
     const ParsedOptions parsed = ParseTransferOptions(texts);
-    EXPECT_TRUE(parsed.unreadable.empty()) << text;
-    EXPECT_EQ(parsed.options.largestBytes, bytes) << text;
+    EXPECT_TRUE(parsed.unreadable.empty()) << c.text;
+    EXPECT_EQ(parsed.options.largestBytes, c.bytes) << c.text;
+    EXPECT_EQ(parsed.options.leastFreeBytes, c.bytes) << c.text;
+    if (c.bytes == 0) continue;
+    const std::string above = std::to_string(c.bytes + 1);
+    EXPECT_EQ(FilterReason(parsed.options, "a.pdf", above),
+              "大小 " + above + " 字节超过 " + c.shown + "MB");
+    EXPECT_EQ(FilterReason(parsed.options, "a.pdf", "1", c.bytes).value_or(""),
+              "磁盘剩余空间 " + std::to_string(c.bytes >> 20) + "MB，下载后将少于最少剩余空间 " +
+                  c.shown + "MB");
   }
 }
 
