@@ -34,7 +34,8 @@ class WideArg {
  public:
   explicit WideArg(std::string_view text) {
     char16_t* out = local_;
-    if (text.size() * sizeof(char16_t) > Arena::kLargeAbove) {
+    if (text.size() > Arena::kLargeAbove / sizeof(char16_t) &&
+        text.size() < SIZE_MAX / 4 - kSpanHead) {
       span_ = TakeSpan(kSpanHead + text.size() * sizeof(char16_t),
                        kSpanHead + text.size() * sizeof(char16_t));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 
 #include "json/platform.h"
 #include "json/spin_hold.h"
@@ -82,6 +83,7 @@ void ReleaseChain(Span* chain) {
 // the next text of about the same size, and only those (a small text does not take the span of a
 // large one, whose pages it would give back).
 std::size_t ReservationFor(std::size_t bytes) {
+  if (bytes > SIZE_MAX / 2) return PageUp(bytes);  // no power of two above it fits
   return PageUp(std::max(kReserveAtLeast, std::bit_ceil(bytes)));
 }
 
