@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "json/json.h"
 #include "transfer/arrival_clock.h"
 #include "transfer/download_check.h"
 #include "transfer/download_watch.h"
@@ -130,6 +131,9 @@ std::optional<std::string> ReceiveFile(const HostApi& api, const SettingsSection
 void EndTransfers(const HostApi& api) {
   Downloads().Stop();
   for (const std::string& line : FinishRecords()) api.Log(line);
+  // A disabled plug-in parses nothing until it is enabled again: the blocks the JSON library
+  // keeps for the next parse go back to the system now instead of at unload.
+  json::ReleaseKept();
 }
 
 }  // namespace kestrave
