@@ -29,9 +29,8 @@ std::u16string Name(std::string_view gbk) {
   return std::u16string(Trimmed(json::platform::GbkToUtf16(gbk)));
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  return json::platform::CompareTextNoCase(std::u16string(a).c_str(), std::u16string(b).c_str()) ==
-         0;
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  return json::platform::CompareTextNoCase(a.c_str(), b.c_str()) == 0;
 }
 
 bool IsAscii(std::string_view bytes) {
@@ -45,12 +44,15 @@ bool IsAscii(std::string_view bytes) {
 // three or four bytes, as every Chinese character takes. Well-formed UTF-8 of two-byte
 // characters alone is always readable as GBK too, and most often is GBK: "通知群" in GBK reads
 // as three Greek and Latin letters in UTF-8.
-bool ReadsAsUtf8(std::string_view bytes) {
-  if (!IsWellFormedUtf8(bytes)) return false;
+bool HoldsLongUtf8Character(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0xE0) return true;
   }
   return false;
+}
+
+bool ReadsAsUtf8(std::string_view bytes) {
+  return IsWellFormedUtf8(bytes) && HoldsLongUtf8Character(bytes);
 }
 
 // The text of a value without line breaks, which would end its line and start another.
@@ -136,8 +138,9 @@ void IniText::Classify(std::string_view body) {
     return;
   }
   const bool bom = encoding_ == TextEncoding::kUtf8WithBom;
-  if (!bom && ReadsAsUtf8(body)) encoding_ = TextEncoding::kUtf8;
-  if (encoding_ != TextEncoding::kGbk && IsWellFormedUtf8(body)) {
+  const bool wellFormed = IsWellFormedUtf8(body);
+  if (!bom && wellFormed && HoldsLongUtf8Character(body)) encoding_ = TextEncoding::kUtf8;
+  if (encoding_ != TextEncoding::kGbk && wellFormed) {
     mainCode_ = Code::kUtf8;
     for (Line& line : lines_) line.code = Code::kUtf8;
     return;
@@ -202,15 +205,15 @@ void IniText::Read(Line& line) {
   }
 }
 
-std::optional<std::size_t> IniText::FindSection(std::u16string_view section) const {
+std::optional<std::size_t> IniText::FindSection(const std::u16string& section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind == Kind::kSection && SameName(lines_[i].name, section)) return i;
   }
   return std::nullopt;
 }
 
-std::optional<std::size_t> IniText::FindEntry(std::u16string_view section,
-                                              std::u16string_view key) const {
+std::optional<std::size_t> IniText::FindEntry(const std::u16string& section,
+                                              const std::u16string& key) const {
   bool inSection = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
@@ -233,8 +236,10 @@ std::vector<std::string> IniText::RepeatedKeys(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     if (line.kind == Kind::kSection) inSection = SameName(line.name, name);
-    if (!inSection || line.kind != Kind::kEntry || FindEntry(name, line.name) == i) continue;
-    const std::string key = json::platform::Utf16ToGbk(lines_[*FindEntry(name, line.name)].name);
+    if (!inSection || line.kind != Kind::kEntry) continue;
+    const std::optional<std::size_t> first = FindEntry(name, line.name);
+    if (first == i) continue;
+    const std::string key = json::platform::Utf16ToGbk(lines_[*first].name);
     if (std::find(repeated.begin(), repeated.end(), key) == repeated.end()) repeated.push_back(key);
   }
   return repeated;

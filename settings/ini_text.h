@@ -73,8 +73,9 @@ class IniText {
   std::string Encoded(Code code, std::u16string_view text) const;
   // The position of the first line of the key in the section, and of the section's first
   // header; either may be missing.
-  std::optional<std::size_t> FindEntry(std::u16string_view section, std::u16string_view key) const;
-  std::optional<std::size_t> FindSection(std::u16string_view section) const;
+  std::optional<std::size_t> FindEntry(const std::u16string& section,
+                                       const std::u16string& key) const;
+  std::optional<std::size_t> FindSection(const std::u16string& section) const;
   std::size_t EndOfSection(std::size_t header) const;
   static std::string BreakOf(const Line& line);
   void EndWithBreak(std::size_t line);

@@ -101,9 +101,12 @@ SettingsSection::SettingsSection(std::string_view settingsPath) : path_(settings
   if (std::optional<IniText> text = ReadIniFile(settingsPath)) text_ = std::move(*text);
 }
 
-std::string SettingsSection::Get(std::string_view key) const {
-  if (IsBlank(key)) return {};
-  return text_.Get(kSettingsSection, key).value_or("");
+std::string SettingsSection::Get(std::string_view key) const { return Get(key, ""); }
+
+std::string SettingsSection::Get(std::string_view key, std::string_view defaultValue) const {
+  if (IsBlank(path_) || IsBlank(key)) return {};
+  std::optional<std::string> value = text_.Get(kSettingsSection, key);
+  return value ? std::move(*value) : std::string(defaultValue);
 }
 
 std::string ReadSetting(std::string_view settingsPath, std::string_view key) {
@@ -112,10 +115,7 @@ std::string ReadSetting(std::string_view settingsPath, std::string_view key) {
 
 std::string ReadSetting(std::string_view settingsPath, std::string_view key,
                         std::string_view defaultValue) {
-  if (IsBlank(settingsPath) || IsBlank(key)) return {};
-  const std::optional<IniText> text = ReadIniFile(settingsPath);
-  std::optional<std::string> value = text ? text->Get(kSettingsSection, key) : std::nullopt;
-  return value ? std::move(*value) : std::string(defaultValue);
+  return SettingsSection(settingsPath).Get(key, defaultValue);
 }
 
 bool WriteSetting(std::string_view settingsPath, std::string_view key, std::string_view value) {
@@ -125,6 +125,9 @@ bool WriteSetting(std::string_view settingsPath, std::string_view key, std::stri
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return false;
   IniText text(*bytes);
+  // A key that reads as the value already keeps its line as it stands: its quotes, and bytes
+  // that are no character, are not written anew.
+  if (text.Get(kSettingsSection, key) == value) return true;
   text.Set(kSettingsSection, key, value);
   const std::string changed = text.Bytes();
   // Storing the value the file holds already changes nothing, so nothing is written.

@@ -44,6 +44,8 @@ class SettingsSection {
   // A blank path reads nothing, as ReadSetting does.
   explicit SettingsSection(std::string_view settingsPath);
   std::string Get(std::string_view key) const;
+  // As ReadSetting with a default: `defaultValue` for a missing key, section or file.
+  std::string Get(std::string_view key, std::string_view defaultValue) const;
 
   // The path the section was read from.
   const std::string& Path() const { return path_; }

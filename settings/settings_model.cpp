@@ -66,28 +66,24 @@ SwitchShown ShowSwitch(std::string OptionTexts::*field, const std::string& value
   return {false, "“" + value + "”" + std::string(kUnreadableUnchanged)};
 }
 
-// What a read gives for a key the file lacks; no stored value reads so, since the read trims
-// control characters from the ends.
-constexpr std::string_view kAbsent = "\x01";
-
 }  // namespace
 
 SettingsShown SettingsModel::Open() {
+  const SettingsSection settings(path_);
   SettingsShown shown;
   for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
-    shown.texts[i] = ReadSetting(path_, kBoxKeys[i]);
+    shown.texts[i] = settings.Get(kBoxKeys[i]);
     if (BoxUnreadable(static_cast<SettingsBox>(i), shown.texts[i])) {
       shown.marks[i] = kUnreadableUnchanged;
     }
   }
   shown.directoryCue = DirectoryOfSetting("", path_);
-  shown.linkSetting = ReadSetting(path_, kLinkReplyKey, "否");
+  shown.linkSetting = settings.Get(kLinkReplyKey, "否");
   shown.linkMarks = {shown.linkSetting == "是", shown.linkSetting == "否"};
-  foldersAtOpening_ = ReadSetting(path_, kFolderRuleKey);
+  foldersAtOpening_ = settings.Get(kFolderRuleKey);
   shown.folders = ShowFolders(foldersAtOpening_);
-  shown.switches = {
-      ShowSwitch(&OptionTexts::record, ReadSetting(path_, kRecordKey)),
-      ShowSwitch(&OptionTexts::replyOnFailure, ReadSetting(path_, kReplyOnFailureKey))};
+  shown.switches = {ShowSwitch(&OptionTexts::record, settings.Get(kRecordKey)),
+                    ShowSwitch(&OptionTexts::replyOnFailure, settings.Get(kReplyOnFailureKey))};
   return shown;
 }
 
@@ -120,11 +116,9 @@ void SettingsModel::Switch(SettingsSwitch which, bool checked) const {
 
 bool SettingsModel::Save(const SettingsTexts& texts) const {
   bool stored = true;
+  // A key that already holds its box's text keeps its line (WriteSetting leaves it), so a
+  // value the window shows as it found it stays byte for byte.
   for (std::size_t i = 0; i < kSettingsBoxCount; ++i) {
-    // A key that already holds the text keeps its line as it is: a value the window shows as
-    // it found it (one the transfers cannot read, or with a byte that is no character) stays
-    // byte for byte.
-    if (!IsBlank(path_) && ReadSetting(path_, kBoxKeys[i], kAbsent) == texts[i]) continue;
     stored = WriteSetting(path_, kBoxKeys[i], texts[i]) && stored;
   }
   return stored;

@@ -11,11 +11,12 @@ namespace kestrave {
 
 void TransferGroupFile(const HostApi& api, std::string_view settingsPath, int64_t robotAccount,
                        int64_t groupNumber, int64_t fromAccount, const char* messageText) {
+  // Most messages are no file: they cost no read of the settings file.
+  if (!IsFileMessage(messageText)) return;
   // One read of the file for every setting the message needs.
   const SettingsSection settings(settingsPath);
   const AccountList groups = ReadAccountList(kNotifyGroupKey, settings.Get(kNotifyGroupKey));
   const AccountList robots = ReadAccountList(kGroupRobotKey, settings.Get(kGroupRobotKey));
-  if (!IsFileMessage(messageText)) return;
   LogOnce(api, groups.notes);
   LogOnce(api, robots.notes);
   if (!groups.Has(groupNumber) || !robots.Has(robotAccount)) return;

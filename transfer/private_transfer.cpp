@@ -11,10 +11,11 @@ namespace kestrave {
 
 void TransferPrivateFile(const HostApi& api, std::string_view settingsPath, int64_t fromAccount,
                          int64_t robotAccount, const char* messageText) {
+  // Most messages are no file: they cost no read of the settings file.
+  if (!IsFileMessage(messageText)) return;
   // One read of the file for every setting the message needs.
   const SettingsSection settings(settingsPath);
   const AccountList robots = ReadAccountList(kPrivateRobotKey, settings.Get(kPrivateRobotKey));
-  if (!IsFileMessage(messageText)) return;
   LogOnce(api, robots.notes);
   if (!robots.Has(robotAccount)) return;
   const FileReference file = CutPrivateFileMessage(messageText);
