@@ -204,14 +204,10 @@ ExitCode Explorer::Run() {
 // The events after the one that faulted go at once; then the fewest events, the fewest
 // answers and the shortest texts that give the same fault.
 ExitCode Explorer::Found(std::vector<ExploredEvent> events, const Fault& fault) {
-  report_.Emit(
-      "fault", FaultLine(fault),
-      {TextField("event", fault.event), TextField("entry", fault.entry),
-       TextField("title", fault.box ? fault.shown.title : ""),
-       TextField("text", fault.box ? fault.shown.text : ""), TextField("end", fault.what)});
+  ShowFault(fault, report_);
   signature_ = Signature(fault);
-  if (const std::size_t at = fault.event.find("generated event "); at != std::string::npos) {
-    const int number = std::atoi(fault.event.c_str() + at + 16);
+  if (const std::size_t at = fault.event.find(kGeneratedCaption); at != std::string::npos) {
+    const int number = std::atoi(fault.event.c_str() + at + kGeneratedCaption.size());
     std::erase_if(events, [number](const ExploredEvent& e) { return e.number > number; });
   }
   Say(Cat("hostsim: reducing ", std::to_string(events.size()), " events to what still faults"));

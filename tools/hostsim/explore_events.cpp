@@ -110,6 +110,11 @@ void Defuse(std::string& text) {
 
 bool IsGbkText(const std::string& bytes) { return Utf8ToGbk(GbkToUtf8(bytes)) == bytes; }
 
+// Drops the half character a cut may leave at the end.
+void DropTornTail(std::string& text) {
+  while (!text.empty() && !IsGbkText(text)) text.pop_back();
+}
+
 std::string Quote(std::string_view utf8) {
   std::string out = "\"";
   for (const char c : utf8) {
@@ -140,7 +145,7 @@ std::string TextJson(const std::string& bytes) {
 
 // Answers are JSON texts: a cut that leaves half a character drops it.
 std::string AnswerJson(std::string text) {
-  while (!text.empty() && !IsGbkText(text)) text.pop_back();
+  DropTornTail(text);
   return Quote(GbkToUtf8(text));
 }
 
@@ -167,7 +172,7 @@ std::string SettingsJson(const std::vector<ExploredSetting>& settings) {
 }
 
 std::string EventJson(const ExploredEvent& e) {
-  std::string out = Cat("{\"type\":\"", e.type, "\",\"caption\":\"generated event ",
+  std::string out = Cat("{\"type\":\"", e.type, "\",\"caption\":\"", kGeneratedCaption,
                         std::to_string(e.number), "\"");
   if (e.type == "settings") return Cat(out, Member("settings", SettingsJson(e.settings)), "}");
   const bool message = e.type == "private" || e.type == "group";
@@ -257,8 +262,7 @@ std::string EventMaker::Text(bool anyBytes) {
   std::string out;
   while (out.size() < size) out += Piece(anyBytes);
   out.resize(size);
-  if (!anyBytes)
-    while (!out.empty() && !IsGbkText(out)) out.pop_back();
+  if (!anyBytes) DropTornTail(out);
   Defuse(out);
   return out;
 }
@@ -317,7 +321,7 @@ std::optional<std::string> EventMaker::SettingValue(const ExploredSetting& key) 
   if (kind < 8) return kValues[Below(std::size(kValues))];
   std::string text = Text(false);
   text.resize(std::min<std::size_t>(text.size(), Below(2) ? 300 : 70000));
-  while (!text.empty() && !IsGbkText(text)) text.pop_back();
+  DropTornTail(text);
   return "${DATA_DIR}" + text;
 }
 

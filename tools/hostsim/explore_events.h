@@ -8,9 +8,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrave::hostsim {
+
+// The caption of a generated event begins so, its number behind: a fault names its event by it.
+inline constexpr std::string_view kGeneratedCaption = "generated event ";
 
 // What one operation answers from an event on: a text (GBK), or a null text.
 struct ExploredAnswer {

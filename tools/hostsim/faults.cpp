@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "tools/hostsim/imports.h"
+#include "tools/hostsim/report.h"
 #include "tools/hostsim/text.h"
 
 namespace kestrave::hostsim {
@@ -333,6 +334,13 @@ void EndAsFault(DWORD thread, std::string what) {
   Fault fault;
   fault.what = std::move(what);
   Raise(std::move(fault), thread);
+}
+
+void ShowFault(const Fault& f, Reporter& report) {
+  report.Emit("fault", FaultLine(f),
+              {TextField("event", f.event), TextField("entry", f.entry),
+               TextField("title", f.box ? f.shown.title : ""),
+               TextField("text", f.box ? f.shown.text : ""), TextField("end", f.what)});
 }
 
 }  // namespace kestrave::hostsim

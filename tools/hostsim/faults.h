@@ -32,6 +32,10 @@ struct Fault {
 // the exception nobody handled.
 std::string FaultLine(const Fault& fault);
 
+class Reporter;
+// The fault line and, in a JSON report, the fault's record with its fields.
+void ShowFault(const Fault& fault, Reporter& report);
+
 class FaultWatch {
  public:
   using BoxObserver = std::function<void(const MessageBoxShown&)>;

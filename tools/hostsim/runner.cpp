@@ -125,13 +125,6 @@ void ShowBox(const MessageBoxShown& box, Reporter& report) {
                TextField("answer", box.answer)});
 }
 
-void ShowFault(const Fault& f, Reporter& report) {
-  report.Emit("fault", FaultLine(f),
-              {TextField("event", f.event), TextField("entry", f.entry),
-               TextField("title", f.box ? f.shown.title : ""),
-               TextField("text", f.box ? f.shown.text : ""), TextField("end", f.what)});
-}
-
 }  // namespace
 
 std::wstring PluginPath(const Options& options, const Scenario& s) {
